@@ -1,0 +1,40 @@
+// The covering front end: turns the choice of pool terms into a unate
+// covering problem (rows: the on-set cubes of every output; columns: the pool
+// terms), solves it, and re-covers every output of the result separately.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Covering/Solvers.h"
+#include "Kernel/PLA.h"
+
+namespace kaon {
+
+class Cover {
+public:
+    Cover(PLA& source, PLA& pool, int method, RandomSource random = DefaultRandomSource());
+
+    // Every '~' output of every pool term becomes '1' or '0' by the implicant test.
+    void ResolveUndefOutputs();
+    // Deletes pool terms whose coverage another term covers too.
+    void RemoveDominatedTerms();
+    // The selected pool terms, as a new PLA with the pool's header.
+    PLA Run();
+    // Per output, keeps only the result terms needed for it and widens the
+    // terms so disconnected.
+    void Sparse_output(PLA& result);
+
+    std::vector<std::int32_t> SolveMatrix(const CovMatrix& matrix);
+    void ComputeCoverVectors();
+    void ComputeCoverVector(Term& term);
+    void ExpandTerm(Term& term);
+
+private:
+    PLA& source;
+    PLA& pool;
+    int method;
+    RandomSource random;
+};
+
+}  // namespace kaon

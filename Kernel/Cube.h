@@ -1,0 +1,121 @@
+// Cubes (products of input literals) and terms (a cube plus one value per
+// output).
+//
+// Every row exists twice: as the character string of the file format and as
+// two bit planes for the word-wise tests. The setters here are the only way
+// to change a row, and each keeps string and planes in step.
+//
+//   input  '0' -> value 0, dc 0     output '0' -> value 0, dc 0
+//          '1' -> value 1, dc 0            '1' -> value 1, dc 0
+//          '-' -> value 0, dc 1            '-' -> value 0, dc 1
+//                                          '~' -> value 1, dc 1  (undefined)
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Kernel/Bitvector.h"
+
+namespace kaon {
+
+class CubeStd {
+public:
+    CubeStd() = default;
+    // n literals, all '-'. n = 0 raises "bitvector:: Zero vector size".
+    explicit CubeStd(std::uint32_t n);
+
+    // A new cube holding only the input row of another cube or term (no
+    // working fields, dcCount unknown).
+    static CubeStd inputPartOf(const CubeStd& other);
+
+    // Re-initialises as construction with n does and empties the cover vectors.
+    void Init(std::uint32_t n);
+
+    void setLit_0(std::uint32_t i);
+    void setLit_1(std::uint32_t i);
+    void setLit_dc(std::uint32_t i);
+    void setLit(std::uint32_t i, char c);
+    void setCube(const std::string& s);
+    std::string getCube() const { return IM; }
+    // 0 for '0', 1 for '1', 2 for '-', read from the planes.
+    int getLit2(std::uint32_t i) const;
+
+    // True when the cubes share a minterm.
+    bool intersects(const CubeStd& other) const;
+    // True when every minterm of other lies in this cube.
+    bool contains(const CubeStd& other) const;
+    bool isUniversal() const noexcept;
+
+    // Untimed word-wise forms of intersects/contains for loops that time
+    // themselves once per walk; sizes must already agree.
+    bool intersectsRaw(const CubeStd& other) const noexcept;
+    bool containsRaw(const CubeStd& other) const noexcept;
+
+    std::uint32_t size() const noexcept { return valueBits.size(); }
+    // The literal character at i, unchecked.
+    char lit(std::uint32_t i) const noexcept { return IM[i]; }
+    const std::string& im() const noexcept { return IM; }
+    const bitvector& values() const noexcept { return valueBits; }
+    const bitvector& dcs() const noexcept { return dcBits; }
+
+    // The cached number of '-' literals, or -1 while not computed.
+    std::int32_t getDcCount() const noexcept { return dcCount; }
+    // The number of '-' literals, computed and cached on first use.
+    std::int32_t countDc() const noexcept;
+    // Number of fixed literals.
+    std::uint32_t literalCount() const noexcept { return size() - static_cast<std::uint32_t>(countDc()); }
+
+    // Working fields, see the owners that use them.
+    std::int32_t termIndex = -1;                 // position in the container's index
+    bool mark = false;                           // FC-Min: term to delete
+    std::vector<bitvector> outputCoverVectors;   // covering: per output, one bit per on-set cube
+    bitvector coverVector;                       // covering: one bit per row of the whole problem
+
+private:
+    mutable std::int32_t dcCount = -1;
+    std::string IM;
+    bitvector valueBits;
+    bitvector dcBits;
+};
+
+class Term : public CubeStd {
+public:
+    Term() = default;
+    // n inputs all '-', m outputs all '~'.
+    Term(std::uint32_t n, std::uint32_t m);
+
+    void setOM_0(std::uint32_t i);
+    void setOM_1(std::uint32_t i);
+    void setOM_dc(std::uint32_t i);
+    void setOM_undef(std::uint32_t i);
+    void setOM(std::uint32_t i, char c);
+    void setOM(const std::string& s);
+
+    bool isOM_0(std::uint32_t i) const;
+    bool isOM_1(std::uint32_t i) const;
+    bool isOM_dc(std::uint32_t i) const;
+    bool isOM_undef(std::uint32_t i) const;
+    std::string getOM() const { return OM; }
+
+    // The output character at i, unchecked.
+    char om(std::uint32_t i) const noexcept { return OM[i]; }
+    const std::string& omString() const noexcept { return OM; }
+    std::uint32_t outputs() const noexcept { return omValueBits.size(); }
+    const bitvector& omValues() const noexcept { return omValueBits; }
+    const bitvector& omDCs() const noexcept { return omDCBits; }
+
+    using CubeStd::contains;
+    // For every output where this term is not '~' the other has the same
+    // character, and this cube contains the other's cube.
+    bool contains(const Term& other) const;
+
+private:
+    void putOM(std::uint32_t i, char c, bool value, bool dc);
+
+    std::string OM;
+    bitvector omValueBits;
+    bitvector omDCBits;
+};
+
+}  // namespace kaon

@@ -1,0 +1,97 @@
+// A multi-output two-level function: sizes, type, signal names and the
+// ordered product terms, plus the per-output on-, dc- and off-sets computed on
+// first demand and kept (see PLASets.cpp).
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "Kernel/Cube.h"
+#include "Kernel/SoPLA.h"
+
+namespace kaon {
+
+// Which sets the terms of a PLA list: f the on-set ('1'), d the dc-set ('-'),
+// r the off-set ('0').
+struct PLAType {
+    bool f = false;
+    bool d = false;
+    bool r = false;
+    // The letters of the set flags in the order f, d, r.
+    std::string toString() const;
+    bool operator==(const PLAType&) const = default;
+};
+
+// 'f', 'd', 'r' set their flags; any other letter raises
+// "Runtime error: unknown PLA type".
+PLAType ParsePLAType(const std::string& s);
+
+class PLA {
+public:
+    using TermList = std::list<Term>;  // positions stay valid under insertion and removal
+    using iterator = TermList::iterator;
+    using const_iterator = TermList::const_iterator;
+
+    PLA() = default;
+    PLA(std::uint32_t nInputs, std::uint32_t nOutputs, PLAType type);
+    // Sizes, type and names of another PLA; no terms, no sets.
+    static PLA HeaderOf(const PLA& other);
+    PLA(const PLA& other);
+    PLA& operator=(const PLA& other);
+    PLA(PLA&&) noexcept = default;
+    PLA& operator=(PLA&&) noexcept = default;
+
+    void Clear();
+    iterator AppendTerm(const Term& t);
+    iterator DeleteTerm(iterator pos);
+    void Splice(PLA& other);
+    void DeleteMarkedTerms();
+    void BuildIndex();
+    void DefaultNames();
+
+    const SoPLA& getOnSet(std::uint32_t i);
+    const SoPLA& getDCSet(std::uint32_t i);
+    const SoPLA& getOffSet(std::uint32_t i);
+
+    void GenerateOnSet(std::uint32_t a);
+    void GenerateOffSet(std::uint32_t a);
+    void GenerateDCSet(std::uint32_t a);
+
+    // The cube meets no off-set cube of output i.
+    bool isImplicantNoOMCheck(const CubeStd& cube, std::uint32_t i);
+    // False for an OM value '0' at i, otherwise isImplicantNoOMCheck.
+    bool isImplicant(const Term& t, std::uint32_t i);
+    // isImplicantNoOMCheck for every output where t has '1'.
+    bool isImplicant(const Term& t);
+    // No off-set cube of any output meets an on-set cube of that output.
+    bool isConsistent();
+
+    std::uint64_t LiteralCount() const;
+    std::uint64_t OutputCost() const;
+    std::size_t size() const noexcept { return terms.size(); }
+
+    TermList& Terms() noexcept { return terms; }
+    const TermList& Terms() const noexcept { return terms; }
+    // The term at position k of the index (valid after BuildIndex).
+    Term& At(std::size_t k) { return *index[k]; }
+    bool IndexValid() const noexcept { return indexValid; }
+
+    std::uint32_t nInputs = 0;
+    std::uint32_t nOutputs = 0;
+    PLAType type;
+    std::vector<std::string> inputNames;   // empty or one per input
+    std::vector<std::string> outputNames;  // empty or one per output
+
+private:
+    // The off-set of output i, generated on demand (no output number test).
+    const SoPLA& offSetFor(std::uint32_t i);
+
+    bool indexValid = false;
+    TermList terms;
+    std::vector<SoPLA> onSets, dcSets, offSets;  // empty, or one per output
+    std::vector<iterator> index;
+};
+
+}  // namespace kaon

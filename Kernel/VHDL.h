@@ -1,0 +1,19 @@
+// The VHDL writer: one entity with a std_logic port per signal and a
+// dataflow architecture named PLA (one signal per term, one OR per output).
+#pragma once
+
+#include <string>
+
+#include "Kernel/PLA.h"
+
+namespace kaon {
+
+// The entity name of a path: the extension cut at the last '.', then the
+// part after the last backslash (or, without one, after the last '/').
+std::string BaseName(const std::string& path);
+
+// Writes pla (which must list its on-set) as VHDL. Gives pla default names
+// and builds its index first.
+void WriteVHDL(const std::string& path, PLA& pla);
+
+}  // namespace kaon

@@ -1,0 +1,77 @@
+#include "Support/TestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "Kernel/PLAFile.h"
+
+namespace kaon::test {
+
+PLA makePLA(const std::string& text) {
+    std::istringstream in(text);
+    PLA pla;
+    ReadPLA(in, "fixture", pla);
+    return pla;
+}
+
+TempDir::TempDir() {
+    std::random_device rd;
+    const auto base = std::filesystem::temp_directory_path();
+    for (;;) {
+        dir = base / ("kaon-test-" + std::to_string(rd()));
+        if (std::filesystem::create_directory(dir)) break;
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+std::filesystem::path TempDir::write(const std::string& name, const std::string& text) const {
+    const auto p = dir / name;
+    std::ofstream(p, std::ios::binary) << text;
+    return p;
+}
+
+std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+namespace {
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    return q + "'";
+}
+}  // namespace
+
+CommandResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::filesystem::path& cwd) {
+    const auto outFile = cwd / ".stdout";
+    const auto errFile = cwd / ".stderr";
+    std::string cmd = "cd " + quote(cwd.string()) + " && " + quote(std::string(KAON_BINARY_DIR) + "/" + program);
+    for (const auto& a : args) cmd += " " + quote(a);
+    cmd += " >" + quote(outFile.string()) + " 2>" + quote(errFile.string());
+    CommandResult r;
+    const int raw = std::system(cmd.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = readFile(outFile);
+    r.err = readFile(errFile);
+    std::filesystem::remove(outFile);
+    std::filesystem::remove(errFile);
+    return r;
+}
+
+}  // namespace kaon::test
