@@ -1,5 +1,6 @@
 #include "Covering/HeurCover.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -104,12 +105,33 @@ bool HeurCover::ColDominanceRemoval() {
     }
     if (nColumns == 1) {
         const std::uint32_t c = columns.begin();
-        if (firstCoveredRow(c) != rows.end()) {
+        compactColumn(c);
+        if (colStart[c] != colEnd[c]) {
             AddToSolution(c);
         } else {
             RemoveColumn(c);
         }
         return true;
+    }
+
+    // Column lists keep only remaining rows from here on.
+    bool anyCovering = false;
+    for (std::uint32_t c = columns.begin(); c != columns.end(); c = columns.next[c]) {
+        compactColumn(c);
+        anyCovering = anyCovering || colStart[c] != colEnd[c];
+    }
+
+    // A column that covers no remaining row is dominated by every column and
+    // dominates only its likes: in the pairwise pass below all of them go,
+    // but the first one when no column covers anything.
+    bool removed = false;
+    for (std::uint32_t c = anyCovering ? columns.begin() : columns.next[columns.begin()]; c != columns.end();) {
+        const std::uint32_t following = columns.next[c];
+        if (colStart[c] == colEnd[c]) {
+            RemoveColumn(c);
+            removed = true;
+        }
+        c = following;
     }
 
     // The columns as sets over the remaining rows, numbered densely.
@@ -121,39 +143,59 @@ bool HeurCover::ColDominanceRemoval() {
     slot = 0;
     for (std::uint32_t c = columns.begin(); c != columns.end(); c = columns.next[c]) {
         columnSlot[c] = slot;
-        for (std::uint32_t k = colStart[c]; k < colEnd[c]; ++k) {
-            if (rows.present[colRows[k]]) sets.add(slot, rowSlot[colRows[k]]);
-        }
+        for (std::uint32_t k = colStart[c]; k < colEnd[c]; ++k) sets.add(slot, rowSlot[colRows[k]]);
         ++slot;
     }
     sets.seal();
 
-    bool removed = false;
+    // Two columns that share no row leave each other alone, so a column is
+    // compared only with the later columns that share a row with it, found
+    // through its rows, unless gathering and sorting them costs more than
+    // walking all later columns.
+    stamp.assign(matrix.columns(), columns.end());
+    std::uint32_t kept = 0;  // columns before a that stay
     std::uint32_t a = columns.begin();
     while (a != columns.end()) {
+        const std::uint32_t later = nColumns - kept - 1;
+        std::size_t work = 0;
+        for (std::uint32_t k = colStart[a]; k < colEnd[a]; ++k) {
+            work += rowStart[colRows[k] + 1] - rowStart[colRows[k]];
+        }
+        neighbours.clear();
+        if (3 * work < later) {
+            for (std::uint32_t k = colStart[a]; k < colEnd[a]; ++k) {
+                const std::uint32_t r = colRows[k];
+                for (std::uint32_t j = rowStart[r]; j < rowStart[r + 1]; ++j) {
+                    const std::uint32_t b = rowCols[j];
+                    if (b > a && columns.present[b] && stamp[b] != a) {
+                        stamp[b] = a;
+                        neighbours.push_back(b);
+                    }
+                }
+            }
+            std::sort(neighbours.begin(), neighbours.end());
+        } else {
+            for (std::uint32_t b = columns.next[a]; b != columns.end(); b = columns.next[b]) neighbours.push_back(b);
+        }
+
         bool aRemoved = false;
-        std::uint32_t b = columns.next[a];
-        while (b != columns.end()) {
+        for (const std::uint32_t b : neighbours) {
+            if (!columns.present[b]) continue;
             bool bInA = false;
             bool aInB = false;
             sets.compare(columnSlot[a], columnSlot[b], bInA, aInB);
             if (bInA) {
-                const std::uint32_t following = columns.next[b];
                 RemoveColumn(b);
                 removed = true;
-                b = following;
             } else if (aInB) {
-                const std::uint32_t following = columns.next[a];
                 RemoveColumn(a);
-                removed = true;
-                aRemoved = true;
-                a = following;
+                removed = aRemoved = true;
                 break;
-            } else {
-                b = columns.next[b];
             }
         }
-        if (!aRemoved) a = columns.next[a];
+        if (!aRemoved) ++kept;
+        // A removed column keeps its link to the column that followed it.
+        a = columns.next[a];
     }
     return removed;
 }
@@ -256,11 +298,12 @@ void HeurCover::RemoveColumn(std::uint32_t column) {
     }
 }
 
-std::uint32_t HeurCover::firstCoveredRow(std::uint32_t column) {
+void HeurCover::compactColumn(std::uint32_t column) {
+    std::uint32_t kept = colStart[column];
     for (std::uint32_t k = colStart[column]; k < colEnd[column]; ++k) {
-        if (rows.present[colRows[k]]) return colRows[k];
+        if (rows.present[colRows[k]]) colRows[kept++] = colRows[k];
     }
-    return rows.end();
+    colEnd[column] = kept;
 }
 
 }  // namespace kaon
