@@ -137,42 +137,10 @@ void Cover::RemoveDominatedTerms() {
     }
     coverage.seal();
 
-    // The surviving terms as a linked list in pool order; n is the sentinel.
-    std::vector<std::uint32_t> next(n + 1), prev(n + 1);
-    for (std::uint32_t k = 0; k <= n; ++k) {
-        next[k] = k == n ? 0 : k + 1;
-        prev[k] = k == 0 ? n : k - 1;
-    }
-    std::vector<std::uint8_t> deleted(n, 0);
-    auto erase = [&](std::uint32_t k) {
-        deleted[k] = 1;
-        next[prev[k]] = next[k];
-        prev[next[k]] = prev[k];
-    };
-
-    std::uint32_t q = next[n];
-    while (q != n) {
-        bool qDeleted = false;
-        std::uint32_t r = next[q];
-        while (r != n) {
-            bool qHasR = false;
-            bool rHasQ = false;
-            coverage.compare(q, r, qHasR, rHasQ);
-            const bool dropQ = rHasQ && (!qHasR || dc[q] < dc[r]);
-            if (dropQ) {
-                const std::uint32_t following = next[q];
-                erase(q);
-                q = following;
-                qDeleted = true;
-                break;
-            }
-            const std::uint32_t following = next[r];
-            if (qHasR) erase(r);
-            r = following;
-        }
-        if (!qDeleted) q = next[q];
-    }
-
+    // Of two terms with equal coverage the one with fewer don't cares goes,
+    // on equal counts the later one.
+    std::vector<std::uint8_t> deleted;
+    coverage.markDominated(deleted, [&](std::uint32_t q, std::uint32_t r) { return dc[q] >= dc[r]; });
     for (std::uint32_t k = 0; k < n; ++k) {
         if (deleted[k]) pool.DeleteTerm(term[k]);
     }

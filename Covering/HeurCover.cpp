@@ -1,6 +1,5 @@
 #include "Covering/HeurCover.h"
 
-#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -114,88 +113,27 @@ bool HeurCover::ColDominanceRemoval() {
         return true;
     }
 
-    // Column lists keep only remaining rows from here on.
-    bool anyCovering = false;
-    for (std::uint32_t c = columns.begin(); c != columns.end(); c = columns.next[c]) {
-        compactColumn(c);
-        anyCovering = anyCovering || colStart[c] != colEnd[c];
-    }
-
-    // A column that covers no remaining row is dominated by every column and
-    // dominates only its likes: in the pairwise pass below all of them go,
-    // but the first one when no column covers anything.
-    bool removed = false;
-    for (std::uint32_t c = anyCovering ? columns.begin() : columns.next[columns.begin()]; c != columns.end();) {
-        const std::uint32_t following = columns.next[c];
-        if (colStart[c] == colEnd[c]) {
-            RemoveColumn(c);
-            removed = true;
-        }
-        c = following;
-    }
-
-    // The columns as sets over the remaining rows, numbered densely.
+    // The remaining columns as sets over the remaining rows, both numbered
+    // densely in list order; of equal columns the earlier stays.
     rowSlot.resize(matrix.rows());
     std::uint32_t slot = 0;
     for (std::uint32_t r = rows.begin(); r != rows.end(); r = rows.next[r]) rowSlot[r] = slot++;
-    columnSlot.resize(matrix.columns());
+    slotColumn.clear();
     sets.reset(nColumns, nRows);
-    slot = 0;
     for (std::uint32_t c = columns.begin(); c != columns.end(); c = columns.next[c]) {
-        columnSlot[c] = slot;
-        for (std::uint32_t k = colStart[c]; k < colEnd[c]; ++k) sets.add(slot, rowSlot[colRows[k]]);
-        ++slot;
+        compactColumn(c);
+        for (std::uint32_t k = colStart[c]; k < colEnd[c]; ++k) sets.add(slotColumn.size(), rowSlot[colRows[k]]);
+        slotColumn.push_back(c);
     }
     sets.seal();
+    sets.markDominated(dominated, [](std::uint32_t, std::uint32_t) { return true; });
 
-    // Two columns that share no row leave each other alone, so a column is
-    // compared only with the later columns that share a row with it, found
-    // through its rows, unless gathering and sorting them costs more than
-    // walking all later columns.
-    stamp.assign(matrix.columns(), columns.end());
-    std::uint32_t kept = 0;  // columns before a that stay
-    std::uint32_t a = columns.begin();
-    while (a != columns.end()) {
-        const std::uint32_t later = nColumns - kept - 1;
-        std::size_t work = 0;
-        for (std::uint32_t k = colStart[a]; k < colEnd[a]; ++k) {
-            work += rowStart[colRows[k] + 1] - rowStart[colRows[k]];
+    bool removed = false;
+    for (std::size_t s = 0; s < slotColumn.size(); ++s) {
+        if (dominated[s]) {
+            RemoveColumn(slotColumn[s]);
+            removed = true;
         }
-        neighbours.clear();
-        if (3 * work < later) {
-            for (std::uint32_t k = colStart[a]; k < colEnd[a]; ++k) {
-                const std::uint32_t r = colRows[k];
-                for (std::uint32_t j = rowStart[r]; j < rowStart[r + 1]; ++j) {
-                    const std::uint32_t b = rowCols[j];
-                    if (b > a && columns.present[b] && stamp[b] != a) {
-                        stamp[b] = a;
-                        neighbours.push_back(b);
-                    }
-                }
-            }
-            std::sort(neighbours.begin(), neighbours.end());
-        } else {
-            for (std::uint32_t b = columns.next[a]; b != columns.end(); b = columns.next[b]) neighbours.push_back(b);
-        }
-
-        bool aRemoved = false;
-        for (const std::uint32_t b : neighbours) {
-            if (!columns.present[b]) continue;
-            bool bInA = false;
-            bool aInB = false;
-            sets.compare(columnSlot[a], columnSlot[b], bInA, aInB);
-            if (bInA) {
-                RemoveColumn(b);
-                removed = true;
-            } else if (aInB) {
-                RemoveColumn(a);
-                removed = aRemoved = true;
-                break;
-            }
-        }
-        if (!aRemoved) ++kept;
-        // A removed column keeps its link to the column that followed it.
-        a = columns.next[a];
     }
     return removed;
 }

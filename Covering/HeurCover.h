@@ -80,9 +80,8 @@ private:
     std::vector<std::uint32_t> candidates;
     std::vector<std::uint32_t> weighted;
     std::vector<std::uint32_t> rowSlot;
-    std::vector<std::uint32_t> columnSlot;
-    std::vector<std::uint32_t> stamp;
-    std::vector<std::uint32_t> neighbours;
+    std::vector<std::uint32_t> slotColumn;
+    std::vector<std::uint8_t> dominated;
     SubsetTable sets;
 };
 
