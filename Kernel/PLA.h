@@ -50,6 +50,11 @@ public:
     void DeleteMarkedTerms();
     void BuildIndex();
     void DefaultNames();
+    // Deletes every term that another term makes redundant, keeping the first
+    // of two equal terms. Term b goes in favour of a only when a's cube
+    // contains b's and a has b's value at every output where b is not '~', so
+    // the function the terms describe never changes.
+    void RemoveContainedTerms();
 
     const SoPLA& getOnSet(std::uint32_t i);
     const SoPLA& getDCSet(std::uint32_t i);
