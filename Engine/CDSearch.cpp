@@ -29,7 +29,7 @@ std::uint32_t positionOf(std::int32_t candidate) {
 
 }  // namespace
 
-CDSearch::CDSearch(PLA& source, PLA& pool) : source(source), pool(pool) {}
+CDSearch::CDSearch(PLA& src, PLA& dest) : source(src), pool(dest) {}
 
 void CDSearch::Run() {
     for (std::uint32_t i = 0; i < source.nOutputs; ++i) CoverOutput(i);

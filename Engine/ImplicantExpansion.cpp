@@ -12,8 +12,8 @@
 
 namespace kaon {
 
-ImplicantExpansion::ImplicantExpansion(PLA& source, PLA& target, std::int32_t method)
-    : source(source), target(target), expansionMethod(method) {}
+ImplicantExpansion::ImplicantExpansion(PLA& src, PLA& dest, std::int32_t method)
+    : source(src), target(dest), expansionMethod(method) {}
 
 void ImplicantExpansion::Run() {
     switch (expansionMethod) {

@@ -10,8 +10,8 @@
 
 namespace kaon {
 
-ImplicantReduction::ImplicantReduction(PLA& source, PLA& pool, std::int32_t method)
-    : source(source), pool(pool), reductionMethod(method) {}
+ImplicantReduction::ImplicantReduction(PLA& src, PLA& dest, std::int32_t method)
+    : source(src), pool(dest), reductionMethod(method) {}
 
 void ImplicantReduction::Run() {
     switch (reductionMethod) {

@@ -20,10 +20,10 @@
 
 namespace kaon {
 
-KaonAlg::KaonAlg(PLA& source)
-    : source(source),
-      pool(source.nInputs, source.nOutputs, ParsePLAType("f")),
-      fcOutput(source.nInputs, source.nOutputs, ParsePLAType("f")) {}
+KaonAlg::KaonAlg(PLA& src)
+    : source(src),
+      pool(src.nInputs, src.nOutputs, ParsePLAType("f")),
+      fcOutput(src.nInputs, src.nOutputs, ParsePLAType("f")) {}
 
 PLA KaonAlg::Run() {
     if (cdfcRatio > 0) throw RuntimeException("KaonAlg: FC-Min is not available yet");
