@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <algorithm>
 #include <random>
 
 #include "Kernel/Cube.h"
@@ -109,7 +110,7 @@ TEST(Cube, IntersectsAndContainsCases) {
 TEST(Cube, WordwiseTestsAgreeWithMinterms) {
     std::mt19937 rng(7);
     for (int round = 0; round < 400; ++round) {
-        const std::uint32_t n = 1 + rng() % 70;
+        const auto n = static_cast<std::uint32_t>(1 + rng() % 70);
         std::string a(n, '-'), b(n, '-');
         for (std::uint32_t i = 0; i < n; ++i) {
             // Mostly '-' so the cubes stay small enough to enumerate where fixed.
