@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Covering/HeurCover.h"
 #include "Kernel/Exceptions.h"
 
 namespace kaon {
@@ -11,9 +12,9 @@ RandomSource DefaultRandomSource() {
 }
 
 std::vector<std::int32_t> SolveCovering(const CovMatrix& matrix, int method, const RandomSource& random) {
-    (void)matrix;
-    (void)random;
     switch (method) {
+        case 0:
+            return HeurCover(matrix, random).Solve();
         default:
             throw RuntimeException("Cover::Method not implemented yet");
     }
