@@ -116,7 +116,7 @@ TEST_P(ExpansionProperty, KeepsImplicantsAndWidensAsPromised) {
 
         for (const Term& t : pool.Terms())
             for (std::uint32_t j = 0; j < nOutputs; ++j)
-                if (t.om(j) == '1') EXPECT_TRUE(test::isImplicantByTruth(t.im(), truth[j])) << t.im();
+                EXPECT_TRUE(t.om(j) != '1' || test::isImplicantByTruth(t.im(), truth[j])) << t.im();
 
         auto isPrimeFor = [&](std::string im, const std::vector<std::uint32_t>& outputs) {
             for (char& c : im) {

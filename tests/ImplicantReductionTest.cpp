@@ -104,8 +104,7 @@ TEST_P(ReductionProperty, CopiesAreNarrowerImplicants) {
         for (std::size_t k = rows.size(); k < after.size(); ++k) {
             const std::string im = after[k].substr(0, nInputs);
             for (std::uint32_t j = 0; j < 3; ++j)
-                if (after[k][nInputs + 1 + j] == '1')
-                    EXPECT_TRUE(test::isImplicantByTruth(im, truth[j])) << after[k];
+                EXPECT_TRUE(after[k][nInputs + 1 + j] != '1' || test::isImplicantByTruth(im, truth[j])) << after[k];
             const auto origin = std::find_if(after.begin(), after.begin() + static_cast<long>(k), [&](const std::string& o) {
                 std::uint32_t fixedMore = 0;
                 for (std::uint32_t i = 0; i < nInputs; ++i) {
@@ -116,7 +115,7 @@ TEST_P(ReductionProperty, CopiesAreNarrowerImplicants) {
                 return fixedMore == 1;
             });
             EXPECT_NE(origin, after.begin() + static_cast<long>(k)) << after[k];
-            if (method != 3) EXPECT_LT(origin - after.begin(), static_cast<long>(rows.size())) << after[k];
+            EXPECT_TRUE(method == 3 || origin - after.begin() < static_cast<long>(rows.size())) << after[k];
         }
     }
 }

@@ -91,7 +91,7 @@ TEST_F(KaonAlgTest, UniversalOnSetCubeWithEmptyOffSet) {
     const PLA result = minimise(source);
     ASSERT_EQ(result.size(), 1u);
     EXPECT_EQ(result.Terms().front().im(), "--");
-    EXPECT_EQ(result.Terms().front().om(), "1");
+    EXPECT_EQ(result.Terms().front().omString(), "1");
 }
 
 TEST_F(KaonAlgTest, PoolDumpIsTheRawGeneratorOutput) {
@@ -159,7 +159,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(KaonAlgTest, NoIterationsLeaveAnEmptyPoolThatCannotCoverAnOnSet) {
     PLA source = makePLA(".i 2\n.o 1\n11 1\n.e\n");
-    EXPECT_THROW(minimise(source, {.iterations = 0}), CException);
+    try {
+        minimise(source, {.iterations = 0});
+        FAIL() << "no exception";
+    } catch (const RuntimeException& e) {
+        EXPECT_EQ(e.getMessage(), "Runtime Exception: Cover::Run: the implicant pool is empty but the on-set is not");
+    }
     EXPECT_EQ(pool(), ".i 2\n.o 1\n.p 0\n.type f\n.e\n");
 }
 
