@@ -436,5 +436,19 @@ TEST(KaonVerifyCli, ResultIsReadAsTypeF) {
     EXPECT_EQ(dc.status, 0) << dc.out;
 }
 
+// kaon -nomin writes the source back with its own type line. Read as a type-f
+// cover that is the on-set itself for every type that lists the on-set; for
+// r and dr it covers nothing.
+TEST(KaonVerifyCli, EchoOfEverySourceType) {
+    TempDir dir;
+    for (const std::string type : {"", "f", "fd", "fr", "fdr", "r", "dr"}) {
+        dir.write("src.pla", header + (type.empty() ? "" : ".type " + type + "\n") + body);
+        ASSERT_EQ(runProgram("kaon", {"-nomin", "src.pla", "echo.pla"}, dir.path()).status, 0) << type;
+        const auto got = runProgram("kaon-verify", {"src.pla", "echo.pla"}, dir.path());
+        const bool listsOn = type.empty() || type.find('f') != std::string::npos;
+        EXPECT_EQ(got.status, listsOn ? 0 : 1) << "type '" << type << "': " << got.out;
+    }
+}
+
 }  // namespace
 }  // namespace kaon::verify
