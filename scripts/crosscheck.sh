@@ -3,13 +3,16 @@
 # on many results per PLA file, correct and broken, and report where the two
 # verdicts differ.
 #
-# usage: scripts/crosscheck.sh [-b BUILD] [-o OUT.tsv] [-t SECONDS] [-e SECONDS] [FILE|DIR ...]
+# usage: scripts/crosscheck.sh [-b BUILD] [-o OUT.tsv] [-t SECONDS] [-e SECONDS] [-k KINDS] [FILE|DIR ...]
 #   FILE|DIR  PLA files, or directories searched for *.pla (default: tests/data/corpus)
 #   -b BUILD  build directory holding kaon and kaon-verify (default: build)
 #   -o OUT    the table (default: crosscheck.tsv)
 #   -t S      timeout per checker run (default: 300)
 #   -e S      timeout per espresso run (default: 120); a file whose espresso
 #             runs time out gets only the echo and emptied results
+#   -k KINDS  the results to check, from the list below (default: all of
+#             them); "mutant" stands for dropped, widened and switched in turn
+#             from file to file
 # Needs espresso and verify_pla.sh: $ESPRESSO or /opt/peers/bin/espresso, and
 # $VERIFY_PLA or /work/shared/tools/verify_pla.sh (install with peers.sh).
 #
@@ -28,12 +31,14 @@ set -u
 export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build out=crosscheck.tsv limit=300 esp_limit=120
-while getopts 'b:o:t:e:' opt; do
+kinds='echo strict plain dropped widened switched emptied'
+while getopts 'b:o:t:e:k:' opt; do
     case $opt in
         b) build=$OPTARG ;;
         o) out=$OPTARG ;;
         t) limit=$OPTARG ;;
         e) esp_limit=$OPTARG ;;
+        k) kinds=$OPTARG ;;
         *) sed -n '5p' "$0" >&2; exit 2 ;;
     esac
 done
@@ -92,7 +97,10 @@ for arg in "$@"; do
 done > "$work/files"
 
 printf 'file\tresult\tkaon_verify\tkv_cpu_s\tverify_pla\tvp_cpu_s\tagree\n' > "$out"
+mutants=(dropped widened switched) count=0
 while IFS=$'\t' read -r label src; do
+    mutant=${mutants[count % 3]}
+    count=$((count + 1))
     case $src in /*) ;; *) src=$PWD/$src ;; esac
     r=$work/r
     rm -rf "$r" && mkdir "$r"
@@ -105,7 +113,7 @@ while IFS=$'\t' read -r label src; do
         for kind in dropped widened switched; do mutate "$kind" "$r/strict.pla" "$r/$kind.pla"; done
     fi
     awk '/^\.(i|o|ilb|ob) / { print } END { print ".e" }' "$src" > "$r/emptied.pla"
-    for kind in echo strict plain dropped widened switched emptied; do
+    for kind in ${kinds/mutant/$mutant}; do
         [ -f "$r/$kind.pla" ] || continue
         a=$(verdict "$verify" "$src" "$r/$kind.pla")
         b=$(verdict "$peer" "$src" "$r/$kind.pla")

@@ -153,9 +153,10 @@ bool Tautology::split(std::size_t first, std::size_t count, std::size_t depth) {
             }
             if (lits == 0) return true;  // a universal cube
         }
-        // An input with literals of one polarity only: setting it against them
-        // drops those cubes and loses nothing, since they lie inside the rest's
-        // cofactor on that side.
+        // An input with literals of one polarity only: the cofactor against
+        // that polarity lies inside the other one, so the list is a tautology
+        // exactly when that cofactor is -- the cubes free in the input -- and a
+        // minterm that it misses is missed by every cube.
         bool unate = false;
         for (std::size_t w = 0; w < half; ++w) unate = unate || (h0[w] ^ h1[w]) != 0;
         if (unate) {
