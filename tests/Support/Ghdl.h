@@ -93,7 +93,7 @@ inline std::string entityOf(const std::string& vhdl) {
 
 // A testbench entity kaon_tb that drives every input combination of entity
 // (ports in order: n inputs, then m outputs) and fails at the first output
-// that differs from a '0' or '1' of the table. It reports the count of
+// that is not '0' or '1' or differs from a '0' or '1' of the table. It reports the count of
 // combinations at the end.
 inline std::string testbench(const std::string& entity, std::uint32_t n, std::uint32_t m,
                              const std::vector<std::string>& table) {
@@ -118,7 +118,7 @@ inline std::string testbench(const std::string& entity, std::uint32_t n, std::ui
           "         end loop;\n"
           "         wait for 1 ns;\n"
           "         for j in 0 to " + std::to_string(m - 1) + " loop\n"
-          "            assert expected(v)(j) = '-' or o(j) = expected(v)(j)\n"
+          "            assert (o(j) = '0' or o(j) = '1') and (expected(v)(j) = '-' or o(j) = expected(v)(j))\n"
           "               report \"output \" & integer'image(j) & \" wrong at input combination \" & integer'image(v)\n"
           "               severity failure;\n"
           "         end loop;\n"
