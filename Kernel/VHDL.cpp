@@ -88,8 +88,14 @@ bool basicCandidate(const std::string& s) {
 
 // Keys under which VHDL tells identifiers apart: basic ones regardless of
 // case, extended ones exactly, the two kinds never alike.
-std::string basicKey(const std::string& s) { return "b" + lower(s); }
-std::string extendedKey(const std::string& text) { return "e" + text; }
+std::string basicKey(const std::string& s) {
+    std::string key = "b";
+    return key += lower(s);
+}
+std::string extendedKey(const std::string& text) {
+    std::string key = "e";
+    return key += text;
+}
 
 // The text an extended identifier carries for a name: printable ASCII as it
 // is, other bytes as %XX (an extended identifier holds graphic characters
