@@ -31,7 +31,8 @@ PLA::PLA(const PLA& other)
       terms(other.terms),
       onSets(other.onSets),
       dcSets(other.dcSets),
-      offSets(other.offSets) {}
+      offSets(other.offSets),
+      packedOff(other.packedOff) {}
 
 PLA& PLA::operator=(const PLA& other) {
     if (this != &other) {
@@ -46,6 +47,7 @@ void PLA::Clear() {
     onSets.clear();
     dcSets.clear();
     offSets.clear();
+    packedOff.clear();
     index.clear();
     inputNames.clear();
     outputNames.clear();
@@ -168,21 +170,60 @@ const SoPLA& PLA::getOffSet(std::uint32_t i) {
 }
 
 const SoPLA& PLA::offSetFor(std::uint32_t i) {
-    if (offSets.size() <= i || offSets[i].empty()) GenerateOffSet(i);
+    if (offSets.size() <= i || offSets[i].empty()) {
+        GenerateOffSet(i);
+        if (packedOff.size() > i) packedOff[i].built = false;
+    }
     return offSets[i];
+}
+
+const PLA::PackedCover& PLA::packedOffSet(std::uint32_t i) {
+    const SoPLA& off = offSetFor(i);
+    if (packedOff.size() < nOutputs) packedOff.resize(nOutputs);
+    PackedCover& p = packedOff[i];
+    if (!p.built) {
+        const std::size_t w = (static_cast<std::size_t>(nInputs) + 31) / 32;
+        p.words.assign(2 * w * off.size(), 0);
+        p.cubes = off.size();
+        std::uint32_t* out = p.words.data();
+        for (const CubeStd& c : off) {
+            for (std::size_t k = 0; k < w; ++k) {
+                std::uint32_t care = ~c.dcs().data()[k];
+                if (k + 1 == w) care &= c.dcs().lastWordMask();
+                out[k] = care;
+                out[w + k] = c.values().data()[k] & care;
+            }
+            out += 2 * w;
+        }
+        p.built = true;
+    }
+    return p;
 }
 
 bool PLA::isImplicantNoOMCheck(const CubeStd& cube, std::uint32_t i) {
     ScopeTimer timer(Timed::IsImplicantNoOMCheck);
     if (cube.size() != nInputs)
         throw RuntimeException("PLA::isImplicantNoOMCheck: Comparing terms of different sizes");
-    const SoPLA& off = offSetFor(i);
-    if (off.empty()) return true;
+    const PackedCover& off = packedOffSet(i);
+    if (off.cubes == 0) return true;
     // One timer for the whole walk: the walk does nothing but intersection
     // tests, and a timer per test would cost more than the tests themselves.
     ScopeTimer walk(Timed::CubeIntersects);
-    for (const CubeStd& c : off)
-        if (cube.intersectsRaw(c)) return false;
+    const std::size_t w = (static_cast<std::size_t>(nInputs) + 31) / 32;
+    const std::uint32_t* cubeValues = cube.values().data();
+    const std::uint32_t* cubeDcs = cube.dcs().data();
+    const std::uint32_t* p = off.words.data();
+    // The cubes meet unless some literal fixed in both has different values.
+    for (std::size_t k = 0; k < off.cubes; ++k, p += 2 * w) {
+        bool meets = true;
+        for (std::size_t j = 0; j < w; ++j) {
+            if ((p[j] & ~cubeDcs[j] & (p[w + j] ^ cubeValues[j])) != 0) {
+                meets = false;
+                break;
+            }
+        }
+        if (meets) return false;
+    }
     return true;
 }
 

@@ -46,6 +46,18 @@ TEST(PLAWriter, WritesOnlyOutputNamesWhenOnlyThoseExist) {
     EXPECT_EQ(written(p), ".i 1\n.o 1\n.p 0\n.type fr\n.ob z\n.e\n");
 }
 
+TEST(PLAWriter, NameEndingInBackslashDoesNotContinueTheLine) {
+    const std::string text = ".i 2\n.o 1\n.ilb a \\b\\ \n.ob \\y\\ \n10 1\n";
+    const PLA p = test::makePLA(text);
+    ASSERT_EQ(p.inputNames, (std::vector<std::string>{"a", "\\b\\"}));
+    const std::string out = written(p);
+    EXPECT_EQ(out, ".i 2\n.o 1\n.p 1\n.type fd\n.ilb a \\b\\ \n.ob \\y\\ \n10 1\n.e\n");
+    const PLA q = test::makePLA(out);
+    EXPECT_EQ(q.inputNames, p.inputNames);
+    EXPECT_EQ(q.outputNames, p.outputNames);
+    EXPECT_EQ(q.size(), 1u);
+}
+
 TEST(PLAWriter, EmptyContainerGivesHeaderAndEnd) {
     EXPECT_EQ(written(PLA()), ".i 0\n.o 0\n.p 0\n.type \n.e\n");
 }
