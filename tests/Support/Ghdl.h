@@ -36,9 +36,13 @@ struct GhdlResult {
 inline GhdlResult ghdl(const std::string& command, const std::string& std, const std::filesystem::path& dir,
                        const std::vector<std::string>& args) {
     const auto log = dir / ".ghdl.log";
-    std::string cmd = "cd " + shellQuote(dir.string()) + " && ghdl " + command + " --std=" + std + " -Werror --workdir=.";
-    for (const auto& a : args) cmd += " " + shellQuote(a);
-    cmd += " >" + shellQuote(log.string()) + " 2>&1";
+    // Appended piece by piece: GCC 12 misreports "literal" + string&& under -O2.
+    std::string cmd = "cd ";
+    cmd += shellQuote(dir.string());
+    cmd += " && ghdl " + command + " --std=" + std + " -Werror --workdir=.";
+    for (const auto& a : args) (cmd += ' ') += shellQuote(a);
+    (cmd += " >") += shellQuote(log.string());
+    cmd += " 2>&1";
     const int raw = std::system(cmd.c_str());
     GhdlResult r;
     r.ok = WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
