@@ -10,7 +10,9 @@
 //   (extended identifiers are case-sensitive and never equal a basic one);
 //   bytes outside printable ASCII, which no extended identifier may hold, are
 //   written as %XX, and a "#k" suffix separates names that would still meet.
-// The inverted signal of an input keeps the "n_" prefix in either form.
+// The inverted signal of an input keeps the "n_" prefix in either form. The
+// entity name follows the same rules and also gives way to every port and
+// signal name, which would hide it.
 
 #include "Kernel/VHDL.h"
 
