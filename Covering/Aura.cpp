@@ -137,6 +137,8 @@ struct Frame {
 struct PartFrame {
     std::vector<Word> rows;
     Partition child;
+    std::vector<char> meets, inside;   // per block of the node: meets / lies in the branching row's columns
+    std::vector<std::uint32_t> fresh;  // the branching row's columns in no block
 };
 
 }  // namespace
@@ -176,8 +178,7 @@ struct Aura::Search {
     std::vector<Word> partRootRows;
     std::vector<std::int64_t> rowMinCost;  // cheapest column of the node covering a row
     std::vector<std::int32_t> blockOf;     // block of a candidate column, -1 elsewhere
-    std::vector<std::uint32_t> blockHits, touched, fresh;
-    std::vector<char> meets, inside;
+    std::vector<std::uint32_t> blockHits, touched;
     std::deque<PartFrame> partFrames;
 
     explicit Search(const CovMatrix& m);
@@ -621,33 +622,33 @@ bool Aura::Search::partition(std::vector<Word>& rows, Partition& p, std::size_t 
     const std::uint32_t r = chooseRow(rows, p);
     const Word* br = colsOf(r);
     clearBit(rows.data(), r);
+    if (partFrames.size() <= depth) partFrames.emplace_back();
+    PartFrame& f = partFrames[depth];
     const std::size_t nb = p.blocks();
-    meets.assign(nb, 0);
-    inside.assign(nb, 1);
+    f.meets.assign(nb, 0);
+    f.inside.assign(nb, 1);
     for (std::size_t i = 0; i < nb; ++i) {
         for (std::uint32_t j = p.begin[i]; j < p.end[i]; ++j) {
             if (testBit(br, p.cand[j])) {
-                meets[i] = 1;
+                f.meets[i] = 1;
             } else {
-                inside[i] = 0;
+                f.inside[i] = 0;
             }
         }
     }
-    fresh.clear();
+    f.fresh.clear();
     forEachAndDown(br, partNode->cols.data(), colWords, [&](std::uint32_t c) {
-        if (blockOf[c] < 0) fresh.push_back(c);
+        if (blockOf[c] < 0) f.fresh.push_back(c);
     });
     unmapBlocks(p);
 
-    if (partFrames.size() <= depth) partFrames.emplace_back();
-    PartFrame& f = partFrames[depth];
     // Child k: block k's choice is the first to cover r (so the blocks before
     // it choose outside r's columns); the last child: a column of no block does.
     bool found = false;
     bool blocked = false;
     for (std::size_t k = 0; k <= nb && !blocked; ++k) {
-        if (k < nb && !meets[k]) continue;
-        if (k == nb && fresh.empty()) break;
+        if (k < nb && !f.meets[k]) continue;
+        if (k == nb && f.fresh.empty()) break;
         Partition& child = f.child;
         child.reset();
         for (std::size_t i = 0; i < nb; ++i) {
@@ -661,12 +662,12 @@ bool Aura::Search::partition(std::vector<Word>& rows, Partition& p, std::size_t 
         }
         if (k == nb) {
             child.openBlock();
-            child.cand.insert(child.cand.end(), fresh.begin(), fresh.end());
+            child.cand.insert(child.cand.end(), f.fresh.begin(), f.fresh.end());
             child.closeBlock(cost);
         }
         f.rows = rows;
         if (partition(f.rows, child, depth + 1)) found = true;
-        if (k < nb && inside[k]) blocked = true;  // later children would find block k empty
+        if (k < nb && f.inside[k]) blocked = true;  // later children would find block k empty
     }
     return found;
 }
