@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Covering/LagBaBCover.h"
 #include "Kernel/Exceptions.h"
 
 namespace kaon {
@@ -14,6 +15,10 @@ std::vector<std::int32_t> SolveCovering(const CovMatrix& matrix, int method, con
     (void)matrix;
     (void)random;
     switch (method) {
+        case 3: {
+            LagBaBCover solver(matrix);
+            return solver.Solve();
+        }
         default:
             throw RuntimeException("Cover::Method not implemented yet");
     }
