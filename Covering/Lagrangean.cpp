@@ -13,15 +13,31 @@ namespace {
 // Rounds a value evaluated in double to the single precision it is stored in.
 inline float F(double value) { return static_cast<float>(value); }
 
-std::int64_t CeilOf(float value) {
-    const double c = std::ceil(static_cast<double>(value));
+std::int64_t CeilOf(double value) {
     constexpr double top = 9.0e18;
-    return static_cast<std::int64_t>(std::clamp(c, -top, top));
+    return static_cast<std::int64_t>(std::clamp(std::ceil(value), -top, top));
 }
 
 }  // namespace
 
 void LagState::Alert(const char* text) { std::cout << '\n' << text << '\n'; }
+
+// The single-precision L(u) can round up across an integer, and its ceiling
+// would then cut nodes that the true bound does not. A higher ceiling is
+// accepted only as far as L(u) for the same u, summed in double, supports it.
+void LagState::RaiseLowerCeil() {
+    const std::int64_t claimed = CeilOf(bestLower);
+    if (claimed <= bestLowerCeil) return;
+    double total = 0;
+    for (std::int32_t i = 0; i < m; ++i) total += u[i];
+    for (std::int32_t j = 0; j < n; ++j) {
+        double reduced = cost[j];
+        for (std::int32_t k = colStart[j]; k < colStart[j + 1]; ++k) reduced -= u[colRows[k]];
+        if (reduced < 0) total += reduced;
+    }
+    const double margin = 1e-9 * std::max(1.0, std::fabs(total));
+    bestLowerCeil = std::max(bestLowerCeil, std::min(claimed, CeilOf(total - margin)));
+}
 
 float LagState::ReducedCost(std::int32_t j) const {
     float sum = 0;
@@ -182,7 +198,7 @@ void LagState::FirstStep() {
     if (dualValue < bestUpper) bestUpper = dualValue;
     if (lagValue > bestLower) {
         bestLower = lagValue;
-        bestLowerCeil = CeilOf(bestLower);
+        RaiseLowerCeil();
     }
 
     const double goal = static_cast<double>(bestUpper) < static_cast<double>(heuristicCost)
@@ -246,7 +262,7 @@ void LagState::StepBounds() {
     lagValue = LagValue(negativeSum);
     if (lagValue > bestLower) {
         bestLower = lagValue;
-        bestLowerCeil = CeilOf(bestLower);
+        RaiseLowerCeil();
     }
 
     // Likewise only rows on columns whose v moved can have a new slack; a row

@@ -64,6 +64,7 @@ private:
     float ReducedCost(std::int32_t j) const;
     float RowSlack(std::int32_t i) const;
 
+    void RaiseLowerCeil();
     float CoverWithX();        // x, rowCovered and the sum of negative reduced costs
     float LagValue(float negativeSum) const;
     float DualValue() const;   // P(v)
@@ -82,7 +83,7 @@ private:
     float lagValue = 0;     // L(u) of the latest step
     float dualValue = 0;    // P(v) of the latest step
     float bestLower = 0;    // largest L(u) seen
-    std::int64_t bestLowerCeil = 0;
+    std::int64_t bestLowerCeil = 0;  // ceiling of bestLower, as far as a double recomputation confirms it
     std::int64_t heuristicCost = 0;
 
     std::vector<float> u, v;
