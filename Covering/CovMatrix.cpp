@@ -1,6 +1,7 @@
 #include "Covering/CovMatrix.h"
 
 #include <new>
+#include <stdexcept>
 
 #include "Kernel/Exceptions.h"
 

@@ -50,6 +50,11 @@ public:
     void DeleteMarkedTerms();
     void BuildIndex();
     void DefaultNames();
+    // Deletes every term that another term makes redundant, keeping the first
+    // of two equal terms. Term b goes in favour of a only when a's cube
+    // contains b's and a has b's value at every output where b is not '~', so
+    // the function the terms describe never changes.
+    void RemoveContainedTerms();
 
     const SoPLA& getOnSet(std::uint32_t i);
     const SoPLA& getDCSet(std::uint32_t i);
@@ -88,10 +93,22 @@ private:
     // The off-set of output i, generated on demand (no output number test).
     const SoPLA& offSetFor(std::uint32_t i);
 
+    // The off-set of one output packed into one contiguous array for the
+    // implicant test: per cube, its care words (fixed literals) followed by
+    // its value words. Walking it touches no list node and no heap block per
+    // cube. Built from the off-set when first needed.
+    struct PackedCover {
+        bool built = false;
+        std::size_t cubes = 0;
+        std::vector<std::uint32_t> words;
+    };
+    const PackedCover& packedOffSet(std::uint32_t i);
+
     bool indexValid = false;
     TermList terms;
     std::vector<SoPLA> onSets, dcSets, offSets;  // empty, or one per output
     std::vector<iterator> index;
+    std::vector<PackedCover> packedOff;  // one per output once any is built
 };
 
 }  // namespace kaon

@@ -70,7 +70,7 @@ void reset() noexcept;
 // also when an exception passes through.
 class ScopeTimer {
 public:
-    explicit ScopeTimer(Timed tag) noexcept : start(profiling::ticks()), tag(tag) {}
+    explicit ScopeTimer(Timed which) noexcept : start(profiling::ticks()), tag(which) {}
     ~ScopeTimer() { profiling::add(tag, profiling::ticks() - start); }
     ScopeTimer(const ScopeTimer&) = delete;
     ScopeTimer& operator=(const ScopeTimer&) = delete;

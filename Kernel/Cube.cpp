@@ -1,0 +1,235 @@
+#include "Kernel/Cube.h"
+
+#include <bit>
+
+#include "Kernel/Exceptions.h"
+#include "Kernel/Profiling.h"
+
+namespace kaon {
+
+namespace {
+
+using word = bitvector::word_type;
+
+inline void putBit(bitvector& v, std::uint32_t i, bool value) noexcept {
+    const word bit = word{1} << (i % bitvector::wordBits);
+    word& w = v.data()[i / bitvector::wordBits];
+    w = value ? (w | bit) : (w & ~bit);
+}
+
+}  // namespace
+
+CubeStd::CubeStd(std::uint32_t n) { Init(n); }
+
+CubeStd CubeStd::inputPartOf(const CubeStd& other) {
+    // The planes and the row are already consistent: copy them instead of
+    // re-parsing the row character by character.
+    CubeStd c;
+    c.IM = other.IM;
+    c.valueBits = other.valueBits;
+    c.dcBits = other.dcBits;
+    return c;
+}
+
+void CubeStd::Init(std::uint32_t n) {
+    valueBits.assign(n, false);
+    dcBits.assign(n, true);
+    IM.assign(n, '-');
+    dcCount = static_cast<std::int32_t>(n);
+    mark = false;
+    outputCoverVectors.clear();
+    coverVector = bitvector();
+}
+
+void CubeStd::setLit_0(std::uint32_t i) {
+    if (i >= size()) throw RuntimeException("CubeStd::setLit_0: Index out of range");
+    if (dcCount != -1 && IM[i] == '-') --dcCount;
+    IM[i] = '0';
+    putBit(valueBits, i, false);
+    putBit(dcBits, i, false);
+}
+
+void CubeStd::setLit_1(std::uint32_t i) {
+    if (i >= size()) throw RuntimeException("CubeStd::setLit_1: Index out of range");
+    if (dcCount != -1 && IM[i] == '-') --dcCount;
+    IM[i] = '1';
+    putBit(valueBits, i, true);
+    putBit(dcBits, i, false);
+}
+
+void CubeStd::setLit_dc(std::uint32_t i) {
+    if (i >= size()) throw RuntimeException("CubeStd::setLit_dc: Index out of range");
+    if (dcCount != -1 && IM[i] != '-') ++dcCount;
+    IM[i] = '-';
+    putBit(valueBits, i, false);
+    putBit(dcBits, i, true);
+}
+
+void CubeStd::setLit(std::uint32_t i, char c) {
+    if (i >= size()) throw RuntimeException("CubeStd::setLit: Index out of range");
+    switch (c) {
+        case '-': setLit_dc(i); break;
+        case '0': setLit_0(i); break;
+        case '1': setLit_1(i); break;
+        default: throw RuntimeException("CubeStd::setLit: Invalid value");
+    }
+}
+
+void CubeStd::setCube(const std::string& s) {
+    const auto n = size();
+    if (n != s.size() && n != 0) throw RuntimeException("CubeStd::setCube: Wrong IM size");
+    if (n == 0) {
+        // Planes first: a zero width raises before anything is changed.
+        valueBits.resize(static_cast<std::uint32_t>(s.size()));
+        dcBits.resize(static_cast<std::uint32_t>(s.size()));
+        IM.assign(s.size(), '-');
+    }
+    dcCount = -1;
+    for (std::uint32_t i = 0; i < s.size(); ++i) setLit(i, s[i]);
+}
+
+int CubeStd::getLit2(std::uint32_t i) const {
+    const bool v = valueBits.get(i);
+    const bool d = dcBits.get(i);
+    if (v && d) throw RuntimeException("CubeStd::getLit2: Not allowed literal value");
+    return d ? 2 : (v ? 1 : 0);
+}
+
+bool CubeStd::intersectsRaw(const CubeStd& other) const noexcept {
+    // Conflict where both literals are fixed and their values differ.
+    const std::size_t words = valueBits.wordCount();
+    if (words == 0) return true;
+    const word* v1 = valueBits.data();
+    const word* v2 = other.valueBits.data();
+    const word* d1 = dcBits.data();
+    const word* d2 = other.dcBits.data();
+    const std::size_t last = words - 1;
+    for (std::size_t w = 0; w < last; ++w)
+        if ((v1[w] ^ v2[w]) & ~(d1[w] | d2[w])) return false;
+    return ((v1[last] ^ v2[last]) & ~(d1[last] | d2[last]) & valueBits.lastWordMask()) == 0;
+}
+
+bool CubeStd::containsRaw(const CubeStd& other) const noexcept {
+    // Every literal fixed here must be fixed to the same value in other.
+    const std::size_t words = valueBits.wordCount();
+    if (words == 0) return true;
+    const word* v1 = valueBits.data();
+    const word* v2 = other.valueBits.data();
+    const word* d1 = dcBits.data();
+    const word* d2 = other.dcBits.data();
+    const std::size_t last = words - 1;
+    for (std::size_t w = 0; w < last; ++w)
+        if (~d1[w] & (d2[w] | (v1[w] ^ v2[w]))) return false;
+    return (~d1[last] & (d2[last] | (v1[last] ^ v2[last])) & valueBits.lastWordMask()) == 0;
+}
+
+bool CubeStd::intersects(const CubeStd& other) const {
+    ScopeTimer timer(Timed::CubeIntersects);
+    if (size() != other.size()) throw RuntimeException("CubeStd::intersects: Comparing incompatible terms");
+    return intersectsRaw(other);
+}
+
+bool CubeStd::contains(const CubeStd& other) const {
+    ScopeTimer timer(Timed::CubeContains);
+    if (size() != other.size()) throw RuntimeException("CubeStd::contains: Comparing incompatible terms");
+    return containsRaw(other);
+}
+
+bool CubeStd::isUniversal() const noexcept { return IM.find_first_not_of('-') == std::string::npos; }
+
+std::int32_t CubeStd::countDc() const noexcept {
+    if (dcCount == -1) {
+        std::int32_t count = 0;
+        const std::size_t words = dcBits.wordCount();
+        for (std::size_t w = 0; w < words; ++w) {
+            word bits = dcBits.data()[w];
+            if (w + 1 == words) bits &= dcBits.lastWordMask();
+            count += std::popcount(bits);
+        }
+        dcCount = count;
+    }
+    return dcCount;
+}
+
+Term::Term(std::uint32_t n, std::uint32_t m) : CubeStd(n) {
+    omValueBits.assign(m, true);
+    omDCBits.assign(m, true);
+    OM.assign(m, '~');
+}
+
+void Term::putOM(std::uint32_t i, char c, bool value, bool dc) {
+    OM[i] = c;
+    putBit(omValueBits, i, value);
+    putBit(omDCBits, i, dc);
+}
+
+void Term::setOM_0(std::uint32_t i) {
+    if (i >= outputs()) throw RuntimeException("Term::setOM_0: Index out of range");
+    putOM(i, '0', false, false);
+}
+
+void Term::setOM_1(std::uint32_t i) {
+    if (i >= outputs()) throw RuntimeException("Term::setOM_1: Index out of range");
+    putOM(i, '1', true, false);
+}
+
+void Term::setOM_dc(std::uint32_t i) {
+    if (i >= outputs()) throw RuntimeException("Term::setOM_dc: Index out of range");
+    putOM(i, '-', false, true);
+}
+
+void Term::setOM_undef(std::uint32_t i) {
+    if (i >= outputs()) throw RuntimeException("Term::setOM_undef: Index out of range");
+    putOM(i, '~', true, true);
+}
+
+void Term::setOM(std::uint32_t i, char c) {
+    if (i >= outputs()) throw RuntimeException("Term::setOM: Index out of range");
+    switch (c) {
+        case '0': setOM_0(i); break;
+        case '1': setOM_1(i); break;
+        case '-': setOM_dc(i); break;
+        case '~': setOM_undef(i); break;
+        default: throw RuntimeException("Term::setOM: Invalid value");
+    }
+}
+
+void Term::setOM(const std::string& s) {
+    const auto m = outputs();
+    if (m != s.size() && m != 0) throw RuntimeException("Term::setOM: Wrong OM size");
+    if (m == 0) {
+        omValueBits.resize(static_cast<std::uint32_t>(s.size()));
+        omDCBits.resize(static_cast<std::uint32_t>(s.size()));
+        OM.assign(s.size(), '0');
+    }
+    for (std::uint32_t i = 0; i < s.size(); ++i) setOM(i, s[i]);
+}
+
+bool Term::isOM_0(std::uint32_t i) const {
+    if (i >= outputs()) throw RuntimeException("Term::isOM_0: Index out of range");
+    return OM[i] == '0';
+}
+
+bool Term::isOM_1(std::uint32_t i) const {
+    if (i >= outputs()) throw RuntimeException("Term::isOM_1: Index out of range");
+    return OM[i] == '1';
+}
+
+bool Term::isOM_dc(std::uint32_t i) const {
+    if (i >= outputs()) throw RuntimeException("Term::isOM_dc: Index out of range");
+    return OM[i] == '-';
+}
+
+bool Term::isOM_undef(std::uint32_t i) const {
+    if (i >= outputs()) throw RuntimeException("Term::isOM_undef: Index out of range");
+    return OM[i] == '~';
+}
+
+bool Term::contains(const Term& other) const {
+    if (outputs() != other.outputs()) throw RuntimeException("Term::contains: Comparing incompatible terms");
+    for (std::uint32_t i = 0; i < OM.size(); ++i)
+        if (OM[i] != '~' && OM[i] != other.OM[i]) return false;
+    return CubeStd::contains(other);
+}
+
+}  // namespace kaon

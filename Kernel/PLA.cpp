@@ -1,0 +1,267 @@
+#include "Kernel/PLA.h"
+
+#include "Kernel/Exceptions.h"
+#include "Kernel/Profiling.h"
+
+namespace kaon {
+
+std::string PLAType::toString() const {
+    std::string s;
+    if (f) s += 'f';
+    if (d) s += 'd';
+    if (r) s += 'r';
+    return s;
+}
+
+PLA::PLA(std::uint32_t inputs, std::uint32_t outputs, PLAType t) : nInputs(inputs), nOutputs(outputs), type(t) {}
+
+PLA PLA::HeaderOf(const PLA& other) {
+    PLA p(other.nInputs, other.nOutputs, other.type);
+    p.inputNames = other.inputNames;
+    p.outputNames = other.outputNames;
+    return p;
+}
+
+PLA::PLA(const PLA& other)
+    : nInputs(other.nInputs),
+      nOutputs(other.nOutputs),
+      type(other.type),
+      inputNames(other.inputNames),
+      outputNames(other.outputNames),
+      terms(other.terms),
+      onSets(other.onSets),
+      dcSets(other.dcSets),
+      offSets(other.offSets),
+      packedOff(other.packedOff) {}
+
+PLA& PLA::operator=(const PLA& other) {
+    if (this != &other) {
+        PLA copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+void PLA::Clear() {
+    terms.clear();
+    onSets.clear();
+    dcSets.clear();
+    offSets.clear();
+    packedOff.clear();
+    index.clear();
+    inputNames.clear();
+    outputNames.clear();
+    nInputs = 0;
+    nOutputs = 0;
+    indexValid = false;
+}
+
+PLA::iterator PLA::AppendTerm(const Term& t) {
+    if (nInputs == 0 && nOutputs == 0) {
+        nInputs = t.size();
+        nOutputs = t.outputs();
+    } else if (t.size() != nInputs || t.outputs() != nOutputs) {
+        throw RuntimeException("PLA::AppendTerm: incompatible terms");
+    }
+    const auto pos = terms.insert(terms.end(), t);
+    if (indexValid) {
+        index.push_back(pos);
+        pos->termIndex = static_cast<std::int32_t>(index.size() - 1);
+    }
+    return pos;
+}
+
+PLA::iterator PLA::DeleteTerm(iterator pos) {
+    indexValid = false;
+    return terms.erase(pos);
+}
+
+void PLA::Splice(PLA& other) {
+    ScopeTimer timer(Timed::PLASplice);
+    if (nInputs == 0 && nOutputs == 0) {
+        nInputs = other.nInputs;
+        nOutputs = other.nOutputs;
+    } else if (nInputs != other.nInputs || nOutputs != other.nOutputs) {
+        throw RuntimeException("PLA::Splice: incompatible PLAs");
+    }
+    if (&other != this) {
+        const auto first = other.terms.begin();
+        const bool any = first != other.terms.end();
+        terms.splice(terms.end(), other.terms);
+        if (indexValid && any) {
+            // The moved terms keep their nodes: walk from the first moved one.
+            for (auto it = first; it != terms.end(); ++it) {
+                it->termIndex = static_cast<std::int32_t>(index.size());
+                index.push_back(it);
+            }
+        }
+    }
+    other.indexValid = false;
+}
+
+void PLA::DeleteMarkedTerms() {
+    for (auto it = terms.begin(); it != terms.end();) it = it->mark ? DeleteTerm(it) : std::next(it);
+}
+
+void PLA::BuildIndex() {
+    if (indexValid) return;
+    index.clear();
+    index.reserve(terms.size());
+    for (auto it = terms.begin(); it != terms.end(); ++it) {
+        it->termIndex = static_cast<std::int32_t>(index.size());
+        index.push_back(it);
+    }
+    indexValid = true;
+}
+
+void PLA::DefaultNames() {
+    if (inputNames.empty())
+        for (std::uint32_t i = 0; i < nInputs; ++i) inputNames.push_back("x" + std::to_string(i));
+    if (outputNames.empty())
+        for (std::uint32_t i = 0; i < nOutputs; ++i) outputNames.push_back("y" + std::to_string(i));
+}
+
+namespace {
+
+// b adds nothing to the function that a does not already say.
+bool makesRedundant(const Term& a, const Term& b) {
+    const std::uint32_t m = a.outputs();
+    for (std::uint32_t i = 0; i < m; ++i)
+        if (b.om(i) != '~' && a.om(i) != b.om(i)) return false;
+    return a.contains(static_cast<const CubeStd&>(b));
+}
+
+}  // namespace
+
+void PLA::RemoveContainedTerms() {
+    if (terms.size() < 2) return;
+    for (auto a = terms.begin(); a != terms.end();) {
+        bool aDeleted = false;
+        for (auto b = std::next(a); b != terms.end();) {
+            if (makesRedundant(*a, *b)) {
+                b = DeleteTerm(b);
+            } else if (makesRedundant(*b, *a)) {
+                a = DeleteTerm(a);
+                aDeleted = true;
+                break;
+            } else {
+                ++b;
+            }
+        }
+        if (!aDeleted) ++a;
+    }
+}
+
+const SoPLA& PLA::getOnSet(std::uint32_t i) {
+    if (i >= nOutputs) throw RuntimeException("PLA::getOnSet: Wrong output index");
+    if (onSets.size() <= i || onSets[i].empty()) GenerateOnSet(i);
+    return onSets[i];
+}
+
+const SoPLA& PLA::getDCSet(std::uint32_t i) {
+    if (i >= nOutputs) throw RuntimeException("PLA::getDCSet: Wrong output index");
+    if (dcSets.size() <= i || dcSets[i].empty()) GenerateDCSet(i);
+    return dcSets[i];
+}
+
+const SoPLA& PLA::getOffSet(std::uint32_t i) {
+    if (i >= nOutputs) throw RuntimeException("PLA::getOffSet: Wrong output index");
+    return offSetFor(i);
+}
+
+const SoPLA& PLA::offSetFor(std::uint32_t i) {
+    if (offSets.size() <= i || offSets[i].empty()) {
+        GenerateOffSet(i);
+        if (packedOff.size() > i) packedOff[i].built = false;
+    }
+    return offSets[i];
+}
+
+const PLA::PackedCover& PLA::packedOffSet(std::uint32_t i) {
+    const SoPLA& off = offSetFor(i);
+    if (packedOff.size() < nOutputs) packedOff.resize(nOutputs);
+    PackedCover& p = packedOff[i];
+    if (!p.built) {
+        const std::size_t w = (static_cast<std::size_t>(nInputs) + 31) / 32;
+        p.words.assign(2 * w * off.size(), 0);
+        p.cubes = off.size();
+        std::uint32_t* out = p.words.data();
+        for (const CubeStd& c : off) {
+            for (std::size_t k = 0; k < w; ++k) {
+                std::uint32_t care = ~c.dcs().data()[k];
+                if (k + 1 == w) care &= c.dcs().lastWordMask();
+                out[k] = care;
+                out[w + k] = c.values().data()[k] & care;
+            }
+            out += 2 * w;
+        }
+        p.built = true;
+    }
+    return p;
+}
+
+bool PLA::isImplicantNoOMCheck(const CubeStd& cube, std::uint32_t i) {
+    ScopeTimer timer(Timed::IsImplicantNoOMCheck);
+    if (cube.size() != nInputs)
+        throw RuntimeException("PLA::isImplicantNoOMCheck: Comparing terms of different sizes");
+    const PackedCover& off = packedOffSet(i);
+    if (off.cubes == 0) return true;
+    // One timer for the whole walk: the walk does nothing but intersection
+    // tests, and a timer per test would cost more than the tests themselves.
+    ScopeTimer walk(Timed::CubeIntersects);
+    const std::size_t w = (static_cast<std::size_t>(nInputs) + 31) / 32;
+    const std::uint32_t* cubeValues = cube.values().data();
+    const std::uint32_t* cubeDcs = cube.dcs().data();
+    const std::uint32_t* p = off.words.data();
+    // The cubes meet unless some literal fixed in both has different values.
+    for (std::size_t k = 0; k < off.cubes; ++k, p += 2 * w) {
+        bool meets = true;
+        for (std::size_t j = 0; j < w; ++j) {
+            if ((p[j] & ~cubeDcs[j] & (p[w + j] ^ cubeValues[j])) != 0) {
+                meets = false;
+                break;
+            }
+        }
+        if (meets) return false;
+    }
+    return true;
+}
+
+bool PLA::isImplicant(const Term& t, std::uint32_t i) {
+    ScopeTimer timer(Timed::IsImplicant);
+    if (t.isOM_0(i)) return false;
+    return isImplicantNoOMCheck(t, i);
+}
+
+bool PLA::isImplicant(const Term& t) {
+    ScopeTimer timer(Timed::IsImplicant);
+    for (std::uint32_t i = 0; i < nOutputs; ++i)
+        if (t.isOM_1(i) && !isImplicantNoOMCheck(t, i)) return false;
+    return true;
+}
+
+bool PLA::isConsistent() {
+    for (std::uint32_t i = 0; i < nOutputs; ++i) {
+        const SoPLA& on = getOnSet(i);
+        const SoPLA& off = getOffSet(i);
+        for (const CubeStd& a : on)
+            for (const CubeStd& b : off)
+                if (a.intersects(b)) return false;
+    }
+    return true;
+}
+
+std::uint64_t PLA::LiteralCount() const {
+    std::uint64_t count = 0;
+    for (const Term& t : terms) count += nInputs - static_cast<std::uint32_t>(t.countDc());
+    return count;
+}
+
+std::uint64_t PLA::OutputCost() const {
+    std::uint64_t cost = 0;
+    for (const Term& t : terms)
+        for (std::uint32_t i = 0; i < t.outputs(); ++i) cost += t.om(i) == '1';
+    return cost;
+}
+
+}  // namespace kaon

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "Kernel/Bitvector.h"
+#include "Kernel/Exceptions.h"
+
+using namespace kaon;
+
+namespace {
+
+std::string errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const CException& e) {
+        return e.getMessage();
+    }
+    return "";
+}
+
+bitvector allSet(std::uint32_t n) {
+    bitvector v;
+    v.assign(n, false);
+    for (std::uint32_t i = 0; i < n; ++i) v.set(i, true);
+    return v;
+}
+
+}  // namespace
+
+TEST(Bitvector, ErrorsAreReportedWithTheirTexts) {
+    bitvector v;
+    EXPECT_EQ(errorOf([&] { v.assign(0, true); }), "Runtime Exception: bitvector:: Zero vector size");
+    EXPECT_EQ(errorOf([&] { v.resize(0); }), "Runtime Exception: bitvector:: Zero vector size");
+    EXPECT_EQ(errorOf([&] { v.set(0, true); }), "Runtime Exception: bitvector:: index out of range");
+    v.resize(5);
+    EXPECT_EQ(errorOf([&] { (void)v.get(5); }), "Runtime Exception: bitvector:: index out of range");
+    bitvector w;
+    w.resize(6);
+    EXPECT_EQ(errorOf([&] { (void)v.contains(w); }),
+              "Runtime Exception: bitvector::contains: comparing vectors of different sizes");
+    EXPECT_FALSE(v == w);
+}
+
+TEST(Bitvector, ComparisonsSeeTheLastBitOfEveryWord) {
+    for (std::uint32_t n : {32u, 64u}) {
+        bitvector a, b;
+        a.assign(n, false);
+        b.assign(n, false);
+        a.set(n - 1, true);
+        b.set(0, true);
+        EXPECT_FALSE(a == b) << n;
+        EXPECT_FALSE(a.contains(b)) << n;
+        EXPECT_FALSE(b.contains(a)) << n;
+        b.set(n - 1, true);
+        EXPECT_TRUE(b.contains(a)) << n;
+        EXPECT_FALSE(a.contains(b)) << n;
+    }
+}
+
+TEST(Bitvector, UnusedHighBitsNeverCount) {
+    bitvector ones;
+    ones.assign(33, true);
+    EXPECT_TRUE(ones == allSet(33));
+    EXPECT_TRUE(allSet(33).contains(ones));
+    bitvector fewer = allSet(33);
+    fewer.set(32, false);
+    EXPECT_FALSE(fewer == ones);
+    EXPECT_TRUE(ones.contains(fewer));
+}
+
+TEST(Bitvector, PushBackAddsAWordEvery32Bits) {
+    bitvector v;
+    v.push_back(true);
+    EXPECT_EQ(v.size(), 1u);
+    EXPECT_EQ(v.wordCount(), 1u);
+    for (int i = 1; i < 32; ++i) v.push_back(i % 2 == 0);
+    EXPECT_EQ(v.wordCount(), 1u);
+    v.push_back(true);
+    EXPECT_EQ(v.wordCount(), 2u);
+    EXPECT_TRUE(v.get(32));
+    EXPECT_TRUE(v.get(30));
+    EXPECT_FALSE(v.get(31));
+}
+
+TEST(Bitvector, EmptyVectorsAreEqualAndContainEachOther) {
+    bitvector a, b;
+    EXPECT_TRUE(a == b);
+    EXPECT_TRUE(a.contains(b));
+}

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "Kernel/Exceptions.h"
+#include "Kernel/PLA.h"
+
+using namespace kaon;
+
+namespace {
+
+std::string errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const CException& e) {
+        return e.getMessage();
+    }
+    return "";
+}
+
+Term term(const char* im, const char* om) {
+    Term t;
+    t.setCube(im);
+    t.setOM(om);
+    return t;
+}
+
+std::vector<std::string> rows(const PLA& p) {
+    std::vector<std::string> r;
+    for (const Term& t : p.Terms()) r.push_back(t.getCube() + " " + t.getOM());
+    return r;
+}
+
+}  // namespace
+
+TEST(PLAContainer, AppendSizesAnEmptyContainer) {
+    PLA p;
+    p.AppendTerm(term("1-0", "1~"));
+    EXPECT_EQ(p.nInputs, 3u);
+    EXPECT_EQ(p.nOutputs, 2u);
+    p.AppendTerm(term("0--", "~1"));
+    EXPECT_EQ(errorOf([&] { p.AppendTerm(term("0--", "~11")); }),
+              "Runtime Exception: PLA::AppendTerm: incompatible terms");
+    p.AppendTerm(term("0--", "~1"));
+    EXPECT_EQ(p.size(), 3u);  // equal terms are not merged
+}
+
+TEST(PLAContainer, CountsLiteralsAndOutputs) {
+    PLA p;
+    p.AppendTerm(term("1-0", "1~"));
+    p.AppendTerm(term("---", "11"));
+    EXPECT_EQ(p.LiteralCount(), 2u);
+    EXPECT_EQ(p.OutputCost(), 3u);
+}
+
+TEST(PLAContainer, SpliceMovesTermsAndKeepsTheIndex) {
+    PLA a, b;
+    b.AppendTerm(term("1-0", "1"));
+    b.AppendTerm(term("0-0", "1"));
+    a.Splice(b);
+    EXPECT_EQ(a.nInputs, 3u);
+    EXPECT_EQ(b.size(), 0u);
+    EXPECT_EQ(a.size(), 2u);
+
+    a.BuildIndex();
+    PLA c(3, 1, PLAType{true, false, false});
+    c.AppendTerm(term("111", "1"));
+    a.Splice(c);
+    EXPECT_TRUE(a.IndexValid());
+    EXPECT_EQ(a.At(2).getCube(), "111");
+    EXPECT_EQ(a.At(2).termIndex, 2);
+
+    PLA wide(4, 1, PLAType{});
+    wide.AppendTerm(term("1111", "1"));
+    EXPECT_EQ(errorOf([&] { a.Splice(wide); }), "Runtime Exception: PLA::Splice: incompatible PLAs");
+}
+
+TEST(PLAContainer, IndexFollowsAppendsUntilADelete) {
+    PLA p;
+    p.AppendTerm(term("1", "1"));
+    p.BuildIndex();
+    const auto it = p.AppendTerm(term("0", "1"));
+    EXPECT_TRUE(p.IndexValid());
+    EXPECT_EQ(it->termIndex, 1);
+    EXPECT_EQ(&p.At(1), &*it);
+    p.DeleteTerm(p.Terms().begin());
+    EXPECT_FALSE(p.IndexValid());
+}
+
+TEST(PLAContainer, DeleteMarkedTermsKeepsTheOthersInOrder) {
+    PLA p;
+    for (const char* im : {"00", "01", "10", "11"}) p.AppendTerm(term(im, "1"));
+    for (Term& t : p.Terms()) t.mark = t.getCube()[1] == '1';
+    p.DeleteMarkedTerms();
+    EXPECT_EQ(rows(p), (std::vector<std::string>{"00 1", "10 1"}));
+}
+
+TEST(PLAContainer, DefaultNamesOnlyWhereMissing) {
+    PLA p(2, 1, PLAType{});
+    p.DefaultNames();
+    EXPECT_EQ(p.inputNames, (std::vector<std::string>{"x0", "x1"}));
+    EXPECT_EQ(p.outputNames, (std::vector<std::string>{"y0"}));
+    PLA named(1, 1, PLAType{});
+    named.inputNames = {"a"};
+    named.DefaultNames();
+    EXPECT_EQ(named.inputNames, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(named.outputNames, (std::vector<std::string>{"y0"}));
+}
+
+TEST(PLAContainer, HeaderCopyAndFullCopy) {
+    PLA p(2, 1, PLAType{true, true, false});
+    p.inputNames = {"a", "b"};
+    p.outputNames = {"f"};
+    p.AppendTerm(term("1-", "1"));
+    p.BuildIndex();
+    const PLA header = PLA::HeaderOf(p);
+    EXPECT_EQ(header.size(), 0u);
+    EXPECT_EQ(header.inputNames, p.inputNames);
+    EXPECT_EQ(header.type, p.type);
+    const PLA copy = p;
+    EXPECT_EQ(rows(copy), rows(p));
+    EXPECT_FALSE(copy.IndexValid());
+    EXPECT_EQ(copy.outputNames, p.outputNames);
+}
+
+TEST(PLAContainer, OutputIndexErrors) {
+    PLA p(2, 3, PLAType{true, false, false});
+    EXPECT_EQ(errorOf([&] { p.getOnSet(3); }), "Runtime Exception: PLA::getOnSet: Wrong output index");
+    EXPECT_EQ(errorOf([&] { p.getDCSet(3); }), "Runtime Exception: PLA::getDCSet: Wrong output index");
+    EXPECT_EQ(errorOf([&] { p.getOffSet(3); }), "Runtime Exception: PLA::getOffSet: Wrong output index");
+    EXPECT_EQ(errorOf([&] { p.isImplicantNoOMCheck(CubeStd(3), 0); }),
+              "Runtime Exception: PLA::isImplicantNoOMCheck: Comparing terms of different sizes");
+}
+
+// The pre-pass must never change the function: with '~' standing for an
+// output value the type does not list, "1- 1~" says nothing about output 1,
+// so it must not remove "11 11", which puts minterm 11 in output 1's on-set.
+TEST(PLAContainer, RemoveContainedTermsKeepsTheFunction) {
+    PLA p;
+    p.AppendTerm(term("1-", "1~"));
+    p.AppendTerm(term("11", "11"));
+    p.RemoveContainedTerms();
+    EXPECT_EQ(rows(p), (std::vector<std::string>{"1- 1~", "11 11"}));
+
+    PLA q;
+    q.AppendTerm(term("11", "1~"));
+    q.AppendTerm(term("1-", "11"));
+    q.AppendTerm(term("1-", "11"));
+    q.AppendTerm(term("0-", "01"));
+    q.RemoveContainedTerms();
+    EXPECT_EQ(rows(q), (std::vector<std::string>{"1- 11", "0- 01"}));
+}
