@@ -397,18 +397,18 @@ void LagState::PrimalHeuristic() {
 bool LagState::MatchesScratch() const {
     for (std::int32_t j = 0; j < n; ++j)
         if (reducedCost[j] != ReducedCost(j)) return false;
+    std::vector<float> bound(static_cast<std::size_t>(m));  // uStar from fresh slacks
     for (std::int32_t i = 0; i < m; ++i) {
-        if (rowSlack[i] != RowSlack(i)) return false;
+        const float slack = RowSlack(i);
+        if (rowSlack[i] != slack) return false;
+        bound[i] = slack > 0 ? rowBound[i] : 0.0f;
         std::int32_t inX = 0;
         for (std::int32_t k = rowStart[i]; k < rowStart[i + 1]; ++k) inX += reducedCost[rowCols[k]] < 0;
         if (s[i] != 1 - inX) return false;
     }
     for (std::int32_t j = 0; j < n; ++j) {
         float sum = 0;
-        for (std::int32_t k = colStart[j]; k < colStart[j + 1]; ++k) {
-            const std::int32_t i = colRows[k];
-            sum = F(static_cast<double>(sum) + (RowSlack(i) > 0 ? rowBound[i] : 0.0f));
-        }
+        for (std::int32_t k = colStart[j]; k < colStart[j + 1]; ++k) sum = F(static_cast<double>(sum) + bound[colRows[k]]);
         if (g[j] != F(static_cast<double>(sum) - cost[j])) return false;
     }
     return true;
