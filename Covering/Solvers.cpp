@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Covering/Aura.h"
 #include "Covering/LagBaBCover.h"
 #include "Kernel/Exceptions.h"
 
@@ -15,6 +16,13 @@ std::vector<std::int32_t> SolveCovering(const CovMatrix& matrix, int method, con
     (void)matrix;
     (void)random;
     switch (method) {
+        case 1: {
+            // The limit is recorded but time checking stays off: the search
+            // always runs to its end, so the cover is minimal.
+            Aura aura(matrix);
+            aura.setTimeLimit(100);
+            return aura.Solve();
+        }
         case 3: {
             LagBaBCover solver(matrix);
             return solver.Solve();
