@@ -4,6 +4,7 @@
 
 #include "Covering/HeurCover.h"
 #include "Covering/Aura.h"
+#include "Covering/LagBaBCover.h"
 #include "Kernel/Exceptions.h"
 
 namespace kaon {
@@ -22,6 +23,10 @@ std::vector<std::int32_t> SolveCovering(const CovMatrix& matrix, int method, con
             Aura aura(matrix);
             aura.setTimeLimit(100);
             return aura.Solve();
+        }
+        case 3: {
+            LagBaBCover solver(matrix);
+            return solver.Solve();
         }
         default:
             throw RuntimeException("Cover::Method not implemented yet");
