@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "Covering/HeurCover.h"
 #include "Covering/Aura.h"
+#include "Covering/HeurCover.h"
 #include "Covering/LagBaBCover.h"
 #include "Kernel/Exceptions.h"
 
