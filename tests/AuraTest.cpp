@@ -191,6 +191,20 @@ TEST(Aura, TimeLimitStillGivesACover) {
     EXPECT_FALSE(unlimited.stats().stoppedByTimeLimit);
 }
 
+// The partition search's row rule with general costs: a row can be covered by
+// the chosen candidate of a block whose cheapest cost is below the gap (here
+// column 1, in row 0's block, covers row 2 at no extra cost), so a rule that
+// counted only the blocks whose cheapest cost reaches the gap would prune the
+// optimum {1, 3}.
+TEST(Aura, PartitionSearchKeepsCheapBlocksForARow) {
+    const CovMatrix m = makeMatrix({"1100", "1011", "0110"}, {4, 1, 4, 2});
+    for (std::int64_t gap : {kNoPartition, std::int64_t{2}, kAlwaysPartition}) {
+        const Columns cols = solveAura(m, gap);
+        expectCover(m, cols);
+        EXPECT_EQ(costOf(m, cols), 3) << "gap " << gap;
+    }
+}
+
 struct Shape {
     std::uint32_t maxRows, maxColumns;
     unsigned percent;
