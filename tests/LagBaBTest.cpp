@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Covering/ORLibrary.h"
 #include "Covering/Solvers.h"
 #include "Kernel/Exceptions.h"
 #include "Support/CoveringFixtures.h"
@@ -125,7 +126,7 @@ TEST(LagBaBCoverTest, ReachesORLibraryOptima) {
         std::size_t minDepth;
     };
     for (const Case& c : std::vector<Case>{{"scp41.txt", 429, 0}, {"scp46.txt", 560, 54}}) {
-        const CovMatrix m = test::readORLibrary(kData / c.file);
+        const CovMatrix m = ReadORLibrary((kData / c.file).string());
         LagBaBCover::Stats stats;
         const std::vector<std::int32_t> result = solve(m, 1, &stats);
         EXPECT_TRUE(test::covers(m, result)) << c.file;

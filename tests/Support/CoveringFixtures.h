@@ -3,10 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -73,27 +70,6 @@ inline std::int64_t exhaustiveOptimum(const CovMatrix& m) {
         if (best < 0 || total < best) best = total;
     }
     return best;
-}
-
-// J.E. Beasley's OR-Library set-covering format: m n, n costs, then per row
-// its column count and its columns (from 1).
-inline CovMatrix readORLibrary(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::uint32_t rows = 0, columns = 0;
-    if (!(in >> rows >> columns)) throw std::runtime_error("cannot read " + file.string());
-    CovMatrix m(rows, columns);
-    for (auto& cost : m.costs) in >> cost;
-    for (std::uint32_t r = 0; r < rows; ++r) {
-        std::uint32_t k = 0;
-        in >> k;
-        for (std::uint32_t t = 0; t < k; ++t) {
-            std::uint32_t c = 0;
-            in >> c;
-            m.at(r, c - 1) = 1;
-        }
-    }
-    if (!in) throw std::runtime_error("truncated " + file.string());
-    return m;
 }
 
 }  // namespace kaon::test
