@@ -73,9 +73,9 @@ class LineReader {
 public:
     explicit LineReader(std::istream& s) : in(s), chunk(new char[chunkSize]) {}
 
-    // Reads the next logical line into line(); false at the end of the input.
-    // Sets tooLong() instead when the line exceeds the limit; the rest of that
-    // line is then not read.
+    // Reads the next logical line into text(); false at the end of the input.
+    // A line over the limit sets tooLong() instead, and the rest of it is
+    // never read.
     bool next() {
         line.clear();
         endsWithBreak = false;
