@@ -19,13 +19,14 @@ struct UnateInfo {
 
 // The complement of F; F is left unchanged.
 SoPLA PLAComplement(const SoPLA& F);
-// The complement of F; F is rewritten in the process.
+// The complement of F; F is used up (left empty).
 SoPLA SingleOutputComplement(SoPLA& F);
 // False for fewer than two cubes or a unate cover; otherwise fills info.
 bool IsUnate(const SoPLA& F, UnateInfo& info);
 SoPLA UnateComplement(const SoPLA& F);
 SoPLA GeneratePersonalMatrix(const SoPLA& F);
 CubeStd Monotone(const SoPLA& F);
+// The complement of M in personality coding; M is used up (left empty).
 SoPLA Pers_Unate_Complement(SoPLA& M);
 std::int32_t UnateComplement_SplitSelect(const SoPLA& M);
 SoPLA PersCofactiors(const SoPLA& M, std::uint32_t x, bool keepAll);
