@@ -38,7 +38,7 @@ TEST(KaonCover, EmptyProblemHasAnEmptyCover) {
 
 TEST(KaonCover, SolvesBeasleyInstanceToItsOptimum) {
     TempDir dir;
-    const std::string file = kDataDir + "scpe1.txt";
+    const std::string file = kDataDir + "scpe2.txt";
     const auto r = runProgram("kaon-cover", {"-CP", "1", file}, dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
     std::istringstream out(r.out);
