@@ -95,20 +95,30 @@ void Cover::ComputeCoverVector(Term& term) {
     const std::uint32_t m = source.nOutputs;
     if (term.outputCoverVectors.size() == m) return;
     loadRows();
-    ScopeTimer timer(Timed::CubeContains);
     term.coverVector = bitvector();
     term.outputCoverVectors.assign(m, bitvector());
+    const std::uint32_t rows = outputRowStart[m];
+    if (rows == 0) return;
+
+    // The vectors start as zeros; only the rows of the outputs the term
+    // drives need a containment test.
+    term.coverVector.resize(rows);
+    bitvector::word_type* whole = term.coverVector.data();
     const bool sameWidth = term.size() == source.nInputs;
+    ScopeTimer timer(Timed::CubeContains);
     for (std::uint32_t i = 0; i < m; ++i) {
-        const bool on = term.isOM_1(i);
         const std::uint32_t begin = outputRowStart[i];
         const std::uint32_t end = outputRowStart[i + 1];
-        if (on && begin != end && !sameWidth) throw RuntimeException("CubeStd::contains: Comparing incompatible terms");
+        if (begin == end) continue;
         bitvector& own = term.outputCoverVectors[i];
+        own.resize(end - begin);
+        if (!term.isOM_1(i)) continue;
+        if (!sameWidth) throw RuntimeException("CubeStd::contains: Comparing incompatible terms");
+        bitvector::word_type* part = own.data();
         for (std::uint32_t k = begin; k < end; ++k) {
-            const bool bit = on && term.containsRaw(rowCubes[k]);
-            term.coverVector.push_back(bit);
-            own.push_back(bit);
+            if (!term.containsRaw(rowCubes[k])) continue;
+            whole[k / 32] |= bitvector::word_type{1} << (k % 32);
+            part[(k - begin) / 32] |= bitvector::word_type{1} << ((k - begin) % 32);
         }
     }
 }

@@ -23,14 +23,17 @@ public:
         throw IOException("Bad or damaged OR-Library file: " + name + ": line " + std::to_string(line) + ": " + what);
     }
 
-    // The next integer, or nothing at the end of the input.
+    // The next integer, or nothing at the end of the input. Errors name the
+    // line of the token, or at the end that of the last token.
     std::optional<std::int64_t> next() {
+        std::int64_t skipped = 0;
         int ch = in.get();
         while (ch != EOF && std::isspace(ch)) {
-            if (ch == '\n') ++line;
+            if (ch == '\n') ++skipped;
             ch = in.get();
         }
         if (ch == EOF) return std::nullopt;
+        line += skipped;
         std::string text;
         while (ch != EOF && !std::isspace(ch)) {
             if (text.size() < 24) text += static_cast<char>(ch);

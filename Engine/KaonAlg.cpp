@@ -1,6 +1,8 @@
 // The minimisation driver. One run, in order:
 //   1. remove contained terms from the source;
-//   2. generate the pool, CD-Search once per iteration;
+//   2. generate the pool once per iteration: CD-Search, or, with a positive
+//      CD/FC ratio, FC-Min, whose output is scatter-expanded and moved into
+//      the pool;
 //   3. dump the raw pool to "implpool.pla";
 //   4. expand the pool (-IE), settle its '~' outputs, remove contained terms;
 //   5. reduce the pool (-IR) when the function has several outputs;
@@ -13,6 +15,7 @@
 
 #include "Covering/Cover.h"
 #include "Engine/CDSearch.h"
+#include "Engine/FCMin.h"
 #include "Engine/ImplicantExpansion.h"
 #include "Engine/ImplicantReduction.h"
 #include "Kernel/Exceptions.h"
@@ -26,11 +29,18 @@ KaonAlg::KaonAlg(PLA& src)
       fcOutput(src.nInputs, src.nOutputs, ParsePLAType("f")) {}
 
 PLA KaonAlg::Run() {
-    if (cdfcRatio > 0) throw RuntimeException("KaonAlg: FC-Min is not available yet");
     // A negative count would read as some four billion runs.
     if (iterations < 0) throw RuntimeException("KaonAlg: Negative iteration count");
 
-    CDSearch generator(source, pool);
+    std::optional<CDSearch> cdSearch;
+    std::optional<FC_Min> fcMin;
+    std::optional<ImplicantExpansion> scatter;
+    if (cdfcRatio > 0) {
+        fcMin.emplace(source, fcOutput, depthFactor);
+        scatter.emplace(source, fcOutput, 4);
+    } else {
+        cdSearch.emplace(source, pool);
+    }
     std::optional<ImplicantExpansion> expansion;
     if (expansionMethod != 0) expansion.emplace(source, pool, expansionMethod);
     std::optional<ImplicantReduction> reduction;
@@ -38,7 +48,15 @@ PLA KaonAlg::Run() {
     Cover cover(source, pool, coverMethod);
 
     source.RemoveContainedTerms();
-    for (std::int32_t k = 0; k < iterations; ++k) generator.Run();
+    for (std::int32_t k = 0; k < iterations; ++k) {
+        if (fcMin) {
+            fcMin->Run();
+            scatter->Run();
+            pool.Splice(fcOutput);
+        } else {
+            cdSearch->Run();
+        }
+    }
 
     WritePLA("implpool.pla", pool);
 

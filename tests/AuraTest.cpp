@@ -75,13 +75,13 @@ Columns solveAura(const CovMatrix& m, std::int64_t gap) {
 }
 
 // A random problem in which every row has a column; the same seed gives the same problem.
-CovMatrix randomMatrix(std::mt19937& rng, std::uint32_t rows, std::uint32_t columns, unsigned percent,
+CovMatrix randomMatrix(std::mt19937& rng, std::uint32_t rows, std::uint32_t columns, unsigned permille,
                        std::int32_t maxCost) {
     CovMatrix m(rows, columns);
     for (std::uint32_t r = 0; r < rows; ++r) {
         bool any = false;
         for (std::uint32_t c = 0; c < columns; ++c) {
-            m.at(r, c) = rng() % 100 < percent ? 1 : 0;
+            m.at(r, c) = rng() % 1000 < permille ? 1 : 0;
             any = any || m.at(r, c) != 0;
         }
         if (!any) m.at(r, static_cast<std::uint32_t>(rng() % columns)) = 1;
@@ -175,7 +175,7 @@ TEST(Aura, ZeroCostColumnsAreFree) {
 // cover, though not always the least.
 TEST(Aura, TimeLimitStillGivesACover) {
     std::mt19937 rng(7);
-    const CovMatrix m = randomMatrix(rng, 40, 60, 8, 9);
+    const CovMatrix m = randomMatrix(rng, 40, 60, 80, 9);
     Aura aura(m);
     aura.setTimeCheck(true);
     aura.setTimeLimit(0);
@@ -191,21 +191,35 @@ TEST(Aura, TimeLimitStillGivesACover) {
     EXPECT_FALSE(unlimited.stats().stoppedByTimeLimit);
 }
 
+// The partition search's row rule with general costs: a row can be covered by
+// the chosen candidate of a block whose cheapest cost is below the gap (here
+// column 1, in row 0's block, covers row 2 at no extra cost), so a rule that
+// counted only the blocks whose cheapest cost reaches the gap would prune the
+// optimum {1, 3}.
+TEST(Aura, PartitionSearchKeepsCheapBlocksForARow) {
+    const CovMatrix m = makeMatrix({"1100", "1011", "0110"}, {4, 1, 4, 2});
+    for (std::int64_t gap : {kNoPartition, std::int64_t{2}, kAlwaysPartition}) {
+        const Columns cols = solveAura(m, gap);
+        expectCover(m, cols);
+        EXPECT_EQ(costOf(m, cols), 3) << "gap " << gap;
+    }
+}
+
 struct Shape {
     std::uint32_t maxRows, maxColumns;
-    unsigned percent;
+    unsigned permille;
     std::int32_t maxCost;
 };
 
 // Against exhaustive search, with and without the partition search.
 TEST(Aura, MatchesExhaustiveSearch) {
-    const Shape shapes[] = {{6, 8, 40, 1}, {12, 16, 15, 1}, {12, 16, 25, 9}, {10, 14, 45, 4}, {16, 16, 12, 20}};
+    const Shape shapes[] = {{6, 8, 400, 1}, {12, 16, 150, 1}, {12, 16, 250, 9}, {10, 14, 450, 4}, {16, 16, 120, 20}};
     for (const Shape& shape : shapes) {
         for (std::uint32_t seed = 1; seed <= 60; ++seed) {
             std::mt19937 rng(seed * 7919 + shape.maxColumns);
             const std::uint32_t rows = 1 + static_cast<std::uint32_t>(rng() % shape.maxRows);
             const std::uint32_t columns = 1 + static_cast<std::uint32_t>(rng() % shape.maxColumns);
-            const CovMatrix m = randomMatrix(rng, rows, columns, shape.percent, shape.maxCost);
+            const CovMatrix m = randomMatrix(rng, rows, columns, shape.permille, shape.maxCost);
             const std::int64_t least = bruteForceMinimum(m);
             for (std::int64_t gap : {kNoPartition, std::int64_t{2}, kAlwaysPartition}) {
                 SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(rows) + "x" +
@@ -216,6 +230,60 @@ TEST(Aura, MatchesExhaustiveSearch) {
                 EXPECT_EQ(costOf(m, cols), least);
             }
         }
+    }
+}
+
+// The problem as an integer program in CPLEX LP form, variables x1..xn.
+std::string lpText(const CovMatrix& m) {
+    std::ostringstream lp;
+    lp << "Minimize\n obj:";
+    for (std::uint32_t c = 0; c < m.columns(); ++c) lp << (c % 8 == 0 ? "\n" : "") << (c == 0 ? " " : " + ") << m.costs[c] << " x" << c + 1;
+    lp << "\nSubject To\n";
+    for (std::uint32_t r = 0; r < m.rows(); ++r) {
+        lp << " r" << r + 1 << ":";
+        bool first = true;
+        for (std::uint32_t c = 0; c < m.columns(); ++c) {
+            if (m.at(r, c) == 0) continue;
+            lp << (first ? " x" : " + x") << c + 1;
+            first = false;
+        }
+        lp << " >= 1\n";
+    }
+    lp << "Binaries\n";
+    for (std::uint32_t c = 0; c < m.columns(); ++c) lp << " x" << c + 1 << (c % 16 == 15 ? "\n" : "");
+    lp << "\nEnd\n";
+    return lp.str();
+}
+
+// Against the optima that CBC proves for problems of a few hundred rows and
+// columns (about 1 % of the entries set, costs 1 to 20).
+TEST(Aura, MatchesCbcOnLargerProblems) {
+    if (std::system("command -v cbc > /dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "cbc is not on PATH (Debian package coinor-cbc): the comparison with its proven optima did not run";
+    }
+    const test::TempDir dir;
+    for (std::uint32_t seed : {1u, 5u, 8u, 9u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed * 1000 + 6);
+        const unsigned permille = 8 + static_cast<unsigned>(rng() % 5);
+        const CovMatrix m = randomMatrix(rng, 200, 300, permille, 20);
+        const std::string name = "p" + std::to_string(seed);
+        std::ofstream(dir.path() / (name + ".lp")) << lpText(m);
+        const std::string command = "cd '" + dir.path().string() + "' && cbc " + name + ".lp solve solu " + name +
+                                    ".sol > " + name + ".log 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << test::readFile(dir.path() / (name + ".log"));
+        std::istringstream sol(test::readFile(dir.path() / (name + ".sol")));
+        std::string status;
+        sol >> status;
+        ASSERT_EQ(status, "Optimal") << test::readFile(dir.path() / (name + ".log"));
+        std::string word;
+        while (sol >> word && word != "value") {
+        }
+        double optimum = -1;
+        sol >> optimum;
+        const Columns cols = SolveCovering(m, 1);
+        expectCover(m, cols);
+        EXPECT_EQ(costOf(m, cols), static_cast<std::int64_t>(optimum + 0.5));
     }
 }
 

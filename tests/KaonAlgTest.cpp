@@ -33,6 +33,7 @@ struct Options {
     std::int32_t reduction = 1;
     std::int32_t iterations = 1;
     std::int32_t cdfc = 0;
+    std::int32_t depth = 50;
 };
 
 PLA minimise(PLA& source, const Options& o = {}) {
@@ -41,6 +42,7 @@ PLA minimise(PLA& source, const Options& o = {}) {
     alg.reductionMethod = o.reduction;
     alg.iterations = o.iterations;
     alg.cdfcRatio = o.cdfc;
+    alg.depthFactor = o.depth;
     return alg.Run();
 }
 
@@ -102,7 +104,8 @@ TEST_F(KaonAlgTest, PoolDumpIsTheRawGeneratorOutput) {
 
 TEST_F(KaonAlgTest, SameInputAndOptionsWriteTheSamePool) {
     const std::string text = test::randomPLAText(9, 3, 40, "fd", 7);
-    for (const Options& o : {Options{}, Options{2, 3, 2, 0}, Options{4, 2, 1, -1}}) {
+    for (const Options& o : {Options{}, Options{2, 3, 2, 0}, Options{4, 2, 1, -1}, Options{1, 1, 2, 50},
+                             Options{3, 3, 1, 50, 0}}) {
         PLA first = makePLA(text);
         minimise(first, o);
         const std::string once = pool();
@@ -129,6 +132,38 @@ TEST_F(KaonAlgTest, NegativeRatioRunsCDSearch) {
     EXPECT_EQ(test::coverFault(result, truth), "");
 }
 
+// FC-Min's implicants, scatter-expanded in place, once per iteration: with
+// depth factor 0 "11" and "10" stay apart and widen to "-1" and "1-"; with
+// any other depth factor they merge into "1-".
+TEST_F(KaonAlgTest, PositiveRatioRunsFCMinAndScattersItsOutput) {
+    const std::string text = ".i 2\n.o 1\n.type fr\n11 1\n10 1\n00 0\n.e\n";
+    PLA separate = makePLA(text);
+    minimise(separate, {.iterations = 2, .cdfc = 150, .depth = 0});
+    EXPECT_EQ(pool(), ".i 2\n.o 1\n.p 4\n.type f\n-1 1\n1- 1\n-1 1\n1- 1\n.e\n");
+    PLA merged = makePLA(text);
+    minimise(merged, {.cdfc = 50});
+    EXPECT_EQ(pool(), ".i 2\n.o 1\n.p 1\n.type f\n1- 1\n.e\n");
+}
+
+// FC-Min with and without groups gives a cover of random functions of every
+// source type, as enumeration over the minterms says.
+TEST_F(KaonAlgTest, FCMinResultIsACoverOfRandomFunctions) {
+    for (const char* type : {"f", "fd", "fr", "fdr", "r", "dr"}) {
+        for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+            for (const std::int32_t depth : {0, 50}) {
+                const std::uint32_t nInputs = 2 + (seed * 5) % 9;
+                const std::uint32_t nOutputs = 1 + seed % 4;
+                const std::string text = test::randomPLAText(nInputs, nOutputs, 3 + 4 * seed, type, seed * 31 + nInputs);
+                SCOPED_TRACE(text + " DF " + std::to_string(depth));
+                PLA source = makePLA(text);
+                const auto truth = test::truthOf(source);
+                const PLA result = minimise(source, {.cdfc = 50, .depth = depth});
+                EXPECT_EQ(test::coverFault(result, truth), "");
+            }
+        }
+    }
+}
+
 struct FailureCase {
     const char* name;
     Options options;
@@ -137,7 +172,7 @@ struct FailureCase {
 
 class KaonAlgFailure : public KaonAlgTest, public testing::WithParamInterface<FailureCase> {};
 
-// Both fail before anything runs: the source is untouched and no pool is written.
+// Fails before anything runs: the source is untouched and no pool is written.
 TEST_P(KaonAlgFailure, FailsBeforeTouchingAnything) {
     PLA source = makePLA(".i 2\n.o 1\n11 1\n1- 1\n.e\n");
     try {
@@ -152,9 +187,7 @@ TEST_P(KaonAlgFailure, FailsBeforeTouchingAnything) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KaonAlgFailure,
-    testing::Values(FailureCase{"FCMin", {.cdfc = 50}, "Runtime Exception: KaonAlg: FC-Min is not available yet"},
-                    FailureCase{"FCMinAbove100", {.cdfc = 150}, "Runtime Exception: KaonAlg: FC-Min is not available yet"},
-                    FailureCase{"NegativeIterations", {.iterations = -1}, "Runtime Exception: KaonAlg: Negative iteration count"}),
+    testing::Values(FailureCase{"NegativeIterations", {.iterations = -1}, "Runtime Exception: KaonAlg: Negative iteration count"}),
     [](const testing::TestParamInfo<FailureCase>& p) { return p.param.name; });
 
 TEST_F(KaonAlgTest, NoIterationsLeaveAnEmptyPoolThatCannotCoverAnOnSet) {
