@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "Kernel/Exceptions.h"
@@ -242,12 +243,14 @@ LagBaBCover::LagBaBCover(const CovMatrix& coverMatrix, int mode) : matrix(coverM
 std::vector<std::int32_t> LagBaBCover::Solve() {
     // The search cannot tell an uncoverable row: reductions keep it and the
     // bound only grows on it, so such a matrix would end with a partial
-    // cover. Refuse it here.
-    if (matrix.rows() > 0 && matrix.columns() == 0)
-        throw RuntimeException("LagBaBCover::Solve: Something's wrong. Some rows are not covered.");
+    // cover. Dominance assumes no column pays to be taken. Refuse both here.
+    const std::string uncovered = "LagBaBCover::Solve: Something's wrong. Some rows are not covered.";
+    if (matrix.rows() > 0 && matrix.columns() == 0) throw RuntimeException(uncovered);
     for (std::uint32_t r = 0; r < matrix.rows(); ++r)
         if (std::none_of(matrix.row(r), matrix.row(r) + matrix.columns(), [](std::uint8_t e) { return e != 0; }))
-            throw RuntimeException("LagBaBCover::Solve: A row that cannot be covered found");
+            throw RuntimeException(uncovered);
+    if (std::any_of(matrix.costs.begin(), matrix.costs.end(), [](std::int32_t c) { return c < 0; }))
+        throw RuntimeException("LagBaBCover::Solve: Negative column cost");
 
     std::vector<std::int32_t> result;
     try {

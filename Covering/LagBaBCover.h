@@ -75,7 +75,7 @@ public:
     explicit LagBaBCover(const CovMatrix& matrix, int reductionMode = 1);
 
     // The chosen columns in the order they were fixed. Raises
-    // RuntimeException when a row has no column to cover it.
+    // RuntimeException when a row has no column to cover it or a cost is negative.
     std::vector<std::int32_t> Solve();
 
     struct Stats {

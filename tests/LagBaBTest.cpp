@@ -46,11 +46,39 @@ TEST(LagBaBCoverTest, MatricesWithoutRowsGiveEmptyLists) {
     }
 }
 
-TEST(LagBaBCoverTest, UncoverableRowsAreErrorsNotCovers) {
-    EXPECT_EQ(messageOf(CovMatrix(3, 0)),
-              "Runtime Exception: LagBaBCover::Solve: Something's wrong. Some rows are not covered.");
-    EXPECT_EQ(messageOf(makeCovMatrix({"10", "00", "01"})),
-              "Runtime Exception: LagBaBCover::Solve: A row that cannot be covered found");
+TEST(LagBaBCoverTest, UncoverableRowsAndNegativeCostsAreErrors) {
+    const std::string uncovered = "Runtime Exception: LagBaBCover::Solve: Something's wrong. Some rows are not covered.";
+    EXPECT_EQ(messageOf(CovMatrix(3, 0)), uncovered);
+    EXPECT_EQ(messageOf(makeCovMatrix({"10", "00", "01"})), uncovered);
+    EXPECT_EQ(messageOf(makeCovMatrix({"11"}, {1, -1})), "Runtime Exception: LagBaBCover::Solve: Negative column cost");
+}
+
+TEST(LagBaBCoverTest, ZeroCostColumnsAreFree) {
+    const CovMatrix m = makeCovMatrix({"110", "011", "101"}, {0, 0, 5});
+    for (int mode : {0, 1, 2}) EXPECT_EQ(test::costOf(m, solve(m, mode)), 0);
+}
+
+TEST(ReducedMatrixTest, SortOrdersColumnsByCostThenCountAndRowsByCount) {
+    // In list order (highest number first) the columns cost 1 2 3 1 1 and
+    // cover 3 2 1 1 1 rows: a quicksort that re-reads its pivot after an
+    // exchange would leave the cost-2 column before a cost-1 one.
+    const CovMatrix m = makeCovMatrix({"11111", "00011", "00001"}, {1, 1, 3, 2, 1});
+    ReductionShared shared;
+    shared.rowCount = m.rows();
+    for (std::uint32_t c = 0; c < m.columns(); ++c)
+        for (std::uint32_t r = 0; r < m.rows(); ++r) shared.byColumn.push_back(m.at(r, c));
+    ReducedMatrix node(m, shared);
+    node.Sort();
+    std::vector<std::int32_t> costs, counts, rows;
+    for (const LineNode& c : node.columns) {
+        costs.push_back(c.cost);
+        counts.push_back(c.count);
+    }
+    for (const LineNode& r : node.rows) rows.push_back(r.index);
+    EXPECT_EQ(costs, (std::vector<std::int32_t>{1, 1, 1, 2, 3}));
+    EXPECT_EQ(counts, (std::vector<std::int32_t>{3, 1, 1, 2, 1}));
+    EXPECT_EQ(node.columns.front().index, 4);
+    EXPECT_EQ(rows, (std::vector<std::int32_t>{2, 1, 0}));
 }
 
 TEST(LagBaBCoverTest, AllColumnsEssentialAreTakenWithoutBounding) {
@@ -133,6 +161,22 @@ TEST(LagBaBCoverTest, ReachesORLibraryOptima) {
         EXPECT_EQ(test::costOf(m, result), c.optimum) << c.file;
         EXPECT_GE(stats.maxDepth, c.minDepth) << c.file;
     }
+}
+
+TEST(LagBaBCoverTest, AgreesWithAuraOnCost) {
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        const CovMatrix m = test::randomCovMatrix(100 + seed, 20 + 3 * seed, 30 + 4 * seed, 0.06, seed % 2 ? 1 : 12);
+        const std::vector<std::int32_t> lagrangean = SolveCovering(m, 3);
+        EXPECT_TRUE(test::covers(m, lagrangean)) << "seed " << seed;
+        EXPECT_EQ(test::costOf(m, lagrangean), test::costOf(m, SolveCovering(m, 1))) << "seed " << seed;
+    }
+}
+
+TEST(LagBaBCoverTest, KaonCoverSolvesWithMethodThree) {
+    const test::TempDir dir;
+    const test::CommandResult r = test::runProgram("kaon-cover", {"-CP", "3", (kData / "scp41.txt").string()}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "429");
 }
 
 // CBC's proven optimum of a 0-1 program, or -1 when cbc did not report one.
