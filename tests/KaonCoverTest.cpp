@@ -36,25 +36,29 @@ TEST(KaonCover, EmptyProblemHasAnEmptyCover) {
     EXPECT_EQ(r.out, "0\n\n");
 }
 
-TEST(KaonCover, SolvesBeasleyInstanceToItsOptimum) {
-    TempDir dir;
-    const std::string file = kDataDir + "scpe1.txt";
-    const auto r = runProgram("kaon-cover", {"-CP", "1", file}, dir.path());
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::istringstream out(r.out);
-    long cost = 0;
-    out >> cost;
-    EXPECT_EQ(cost, 5);  // the published optimum
-    const CovMatrix m = ReadORLibrary(file);
-    std::vector<char> covered(m.rows(), 0);
-    long total = 0;
-    for (std::uint32_t c = 0; out >> c;) {
-        ASSERT_TRUE(c >= 1 && c <= m.columns());
-        total += m.costs[c - 1];
-        for (std::uint32_t row = 0; row < m.rows(); ++row) covered[row] |= static_cast<char>(m.at(row, c - 1));
+// Beasley's scpe instances (50 rows, 500 columns, unit costs) and their published optima.
+TEST(KaonCover, SolvesBeasleyInstancesToTheirOptima) {
+    for (const char* name : {"scpe1.txt", "scpe2.txt"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const std::string file = kDataDir + name;
+        const auto r = runProgram("kaon-cover", {"-CP", "1", file}, dir.path());
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::istringstream out(r.out);
+        long cost = 0;
+        out >> cost;
+        EXPECT_EQ(cost, 5);
+        const CovMatrix m = ReadORLibrary(file);
+        std::vector<char> covered(m.rows(), 0);
+        long total = 0;
+        for (std::uint32_t c = 0; out >> c;) {
+            ASSERT_TRUE(c >= 1 && c <= m.columns());
+            total += m.costs[c - 1];
+            for (std::uint32_t row = 0; row < m.rows(); ++row) covered[row] |= static_cast<char>(m.at(row, c - 1));
+        }
+        EXPECT_EQ(total, cost);
+        for (std::uint32_t row = 0; row < m.rows(); ++row) EXPECT_TRUE(covered[row]) << "row " << row + 1;
     }
-    EXPECT_EQ(total, cost);
-    for (std::uint32_t row = 0; row < m.rows(); ++row) EXPECT_TRUE(covered[row]) << "row " << row + 1;
 }
 
 TEST(KaonCover, UnknownMethodFails) {
