@@ -31,10 +31,16 @@ public:
     void ExpandTerm(Term& term);
 
 private:
+    // Copies the on-set cubes of every output of the source (the rows of the
+    // whole-function problem) on first use.
+    void loadRows();
+
     PLA& source;
     PLA& pool;
     int method;
     RandomSource random;
+    std::vector<CubeStd> rowCubes;
+    std::vector<std::uint32_t> outputRowStart;  // m + 1 offsets into rowCubes once loaded
 };
 
 }  // namespace kaon

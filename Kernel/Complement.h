@@ -19,7 +19,10 @@ struct UnateInfo {
 
 // The complement of F; F is left unchanged.
 SoPLA PLAComplement(const SoPLA& F);
-// The complement of F; F is rewritten in the process.
+// The complement of the union of F and G, F's cubes first, without building
+// the union; both are left unchanged.
+SoPLA PLAComplement(const SoPLA& F, const SoPLA& G);
+// The complement of F; F is used up (left empty).
 SoPLA SingleOutputComplement(SoPLA& F);
 // False for fewer than two cubes or a unate cover; otherwise fills info.
 bool IsUnate(const SoPLA& F, UnateInfo& info);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,11 +71,11 @@ std::int64_t parseCount(std::string_view text, std::int64_t limit) {
 // Logical lines of a stream, read in chunks.
 class LineReader {
 public:
-    explicit LineReader(std::istream& s) : in(s), chunk(1 << 16) { line.reserve(maxLineLength + 2); }
+    explicit LineReader(std::istream& s) : in(s), chunk(new char[chunkSize]) {}
 
-    // Reads the next logical line into line(); false at the end of the input.
-    // Sets tooLong() instead when the line exceeds the limit; the rest of that
-    // line is then not read.
+    // Reads the next logical line into text(); false at the end of the input.
+    // A line over the limit sets tooLong() instead, and the rest of it is
+    // never read.
     bool next() {
         line.clear();
         endsWithBreak = false;
@@ -113,7 +114,7 @@ private:
         for (;;) {
             if (pos == filled && !refill()) return read ? PhysicalEnd::EndOfInput : PhysicalEnd::None;
             read = true;
-            const char* begin = chunk.data() + pos;
+            const char* begin = chunk.get() + pos;
             const auto* feed = static_cast<const char*>(std::memchr(begin, '\n', filled - pos));
             const std::size_t count = feed ? static_cast<std::size_t>(feed - begin) : filled - pos;
             // Room for a CR and a backslash beyond the limit, both dropped later.
@@ -129,14 +130,15 @@ private:
 
     bool refill() {
         if (!in.good()) return false;
-        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        in.read(chunk.get(), chunkSize);
         filled = static_cast<std::size_t>(in.gcount());
         pos = 0;
         return filled > 0;
     }
 
+    static constexpr std::streamsize chunkSize = 1 << 16;
     std::istream& in;
-    std::vector<char> chunk;
+    std::unique_ptr<char[]> chunk;
     std::size_t pos = 0;
     std::size_t filled = 0;
     std::string line;

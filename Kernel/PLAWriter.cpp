@@ -13,6 +13,9 @@ void writeNames(std::ostream& out, const char* keyword, const std::vector<std::s
     if (names.empty()) return;
     out << keyword;
     for (const auto& n : names) out << ' ' << n;
+    // A name may end in a backslash (an escaped identifier); at the end of the
+    // line that would join the next line to this one when read back.
+    if (names.back().ends_with('\\')) out << ' ';
     out << '\n';
 }
 }  // namespace

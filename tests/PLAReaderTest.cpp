@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
 
 #include "Kernel/Exceptions.h"
 #include "Kernel/PLAFile.h"
@@ -9,13 +13,280 @@
 namespace kaon {
 namespace {
 
-TEST(PLAReader, ReadsSmallFile) {
-    const PLA p = test::makePLA(".i 3\n.o 2\n1-0 10\n0-- 01\n.e\n");
+const std::string badFixture = "I/O Exception: Bad or damaged PLA file: fixture";
+
+// The message of the exception that reading text raises, or "" when none.
+std::string readError(const std::string& text) {
+    try {
+        test::makePLA(text);
+    } catch (const CException& e) {
+        return e.getMessage();
+    }
+    return "";
+}
+
+// Terms as "IM OM" strings, in order.
+std::vector<std::string> termsOf(const PLA& p) {
+    std::vector<std::string> v;
+    for (const Term& t : p.Terms()) v.push_back(t.im() + " " + t.omString());
+    return v;
+}
+
+struct GoodCase {
+    const char* what;
+    std::string text;
+    std::uint32_t inputs;
+    std::uint32_t outputs;
+    const char* type;
+    std::vector<std::string> terms;
+    std::vector<std::string> inputNames = {};
+    std::vector<std::string> outputNames = {};
+};
+
+const std::string head = ".i 3\n.o 2\n";
+
+const GoodCase goodCases[] = {
+    {"default type fd", head + "1-0 10\n0-- 01\n.e\n", 3, 2, "fd", {"1-0 1~", "0-- ~1"}},
+    {"type fr", head + ".type fr\n1-0 10\n0-- 01\n.e\n", 3, 2, "fr", {"1-0 10", "0-- 01"}},
+    {"type f", head + ".type f\n1-0 10\n0-- 01\n.e\n", 3, 2, "f", {"1-0 1~", "0-- ~1"}},
+    {"type letters in any order", head + ".type rf\n1-0 10\n", 3, 2, "fr", {"1-0 10"}},
+    {"type lines add up", head + ".type r\n.type ff\n1-0 10\n", 3, 2, "fr", {"1-0 10"}},
+    {"type fdr keeps every value", ".i 1\n.o 4\n.type fdr\n1 01-~\n", 1, 4, "fdr", {"1 01-~"}},
+    {"undeclared values become undefined", ".i 1\n.o 4\n.type d\n1 01-~\n", 1, 4, "d", {"1 ~~-~"}},
+    {"renamed characters 2 3 4", ".i 3\n.o 3\n.type fdr\n2-1 234\n", 3, 3, "fdr", {"--1 -~1"}},
+    {"bar between the parts", head + "1-0|10\n", 3, 2, "fd", {"1-0 1~"}},
+    {"tabs and repeated separators", head + "\t1-0 |\t| 10\t\n", 3, 2, "fd", {"1-0 1~"}},
+    {"output part on the next line", head + "1-0\n10\n0--\n\n   \n01\n", 3, 2, "fd", {"1-0 1~", "0-- ~1"}},
+    {"output part on a continued line", head + "1-0\n1\\\n0 extra\n", 3, 2, "fd", {"1-0 1~"}},
+    {"text after the output part", head + "1-0 10 # note\n0-- 01 more tokens\n", 3, 2, "fd", {"1-0 1~", "0-- ~1"}},
+    {"comments and empty lines", "# c\n\n.i 3\n# c\n.o 2\n\n1-0 10\n#\n", 3, 2, "fd", {"1-0 1~"}},
+    {"everything after .e ignored", head + "1-0 10\n.e\n.bogus\n1 2 3\n\\", 3, 2, "fd", {"1-0 1~"}},
+    {".end stops reading", head + "1-0 10\n.end\nxyz\n", 3, 2, "fd", {"1-0 1~"}},
+    {".p matching", head + ".p 2\n1-0 10\n0-- 01\n", 3, 2, "fd", {"1-0 1~", "0-- ~1"}},
+    {".p 0 never compared", head + ".p 0\n1-0 10\n0-- 01\n", 3, 2, "fd", {"1-0 1~", "0-- ~1"}},
+    {"extra operands ignored", ".i 3 9\n.o 2 x\n.p 1 5\n.type f r\n1-0 10\n", 3, 2, "f", {"1-0 1~"}},
+    {"names", head + ".ilb a b c\n.ob y0 y1\n1-0 10\n", 3, 2, "fd", {"1-0 1~"}, {"a", "b", "c"}, {"y0", "y1"}},
+    {"name lines add up", head + ".ilb a\n.ilb b|c\n1-0 10\n", 3, 2, "fd", {"1-0 1~"}, {"a", "b", "c"}},
+    {"names before the sizes", ".ob p q\n.ilb a b c\n" + head + "1-0 10\n", 3, 2, "fd", {"1-0 1~"}, {"a", "b", "c"},
+     {"p", "q"}},
+    {"empty name line gives no names", head + ".ilb\n1-0 10\n", 3, 2, "fd", {"1-0 1~"}},
+    {"CR LF line ends", ".i 3\r\n.o 2\r\n1-0 10\r\n0--\r\n01\r\n.e\r\n", 3, 2, "fd", {"1-0 1~", "0-- ~1"}},
+    {"continuation joins without separator", head + "1-\\\n0 1\\\n0\n", 3, 2, "fd", {"1-0 1~"}},
+    {"continuation with CR LF", head + "1-\\\r\n0 10\r\n", 3, 2, "fd", {"1-0 1~"}},
+    {"continued keyword", ".\\\ni 3\n.o 2\n1-0 10\n", 3, 2, "fd", {"1-0 1~"}},
+    {"last line without line break", head + "1-0 10", 3, 2, "fd", {"1-0 1~"}},
+    {"file ending inside a continuation", head + "1-0 10\\", 3, 2, "fd", {"1-0 1~"}},
+    {"atoi reading of counts", ".i +3\n.o 2abc\n1-0 10\n", 3, 2, "fd", {"1-0 1~"}},
+    {"same .i again after terms", head + "1-0 10\n.i 3\n0-- 01\n", 3, 2, "fd", {"1-0 1~", "0-- ~1"}},
+    {".i changed before any term", ".i 5\n.o 1\n.i 3\n.o 2\n1-0 10\n", 3, 2, "fd", {"1-0 1~"}},
+    {"type set by a later .type", head + "1-0 10\n.type r\n0-- 01\n", 3, 2, "fdr", {"1-0 1~", "0-- 01"}},
+    {"no terms keeps the listed type", ".i 2\n.o 1\n.type r\n.e\n", 2, 1, "r", {}},
+    {"no terms and no type", ".i 2\n.o 1\n", 2, 1, "", {}},
+    {"0 outputs without terms", ".i 2\n.o 0\n", 2, 0, "", {}},
+    {"empty file", "", 0, 0, "", {}},
+    {"line of exactly the longest length", head + "#" + std::string(299'998, 'x') + "\n1-0 10\n", 3, 2, "fd", {"1-0 1~"}},
+    {"joined line of exactly the longest length",
+     head + "#" + std::string(150'000, 'x') + "\\\r\n" + std::string(149'998, 'x') + "\r\n1-0 10\n", 3, 2, "fd",
+     {"1-0 1~"}},
+};
+
+class ReaderAccepts : public testing::TestWithParam<GoodCase> {};
+
+TEST_P(ReaderAccepts, Reads) {
+    const GoodCase& c = GetParam();
+    const PLA p = test::makePLA(c.text);
+    EXPECT_EQ(p.nInputs, c.inputs);
+    EXPECT_EQ(p.nOutputs, c.outputs);
+    EXPECT_EQ(p.type.toString(), c.type);
+    EXPECT_EQ(termsOf(p), c.terms);
+    EXPECT_EQ(p.inputNames, c.inputNames);
+    EXPECT_EQ(p.outputNames, c.outputNames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Grammar, ReaderAccepts, testing::ValuesIn(goodCases),
+                         [](const testing::TestParamInfo<GoodCase>& i) { return "case" + std::to_string(i.index); });
+
+struct BadCase {
+    const char* what;
+    std::string text;
+};
+
+const BadCase badCases[] = {
+    {".i 0", ".i 0\n"},
+    {".i without digits", ".i abc\n"},
+    {".i without operand", ".i\n"},
+    {".i negative", ".i -3\n"},
+    {".i beyond 32 bits", ".i 4000000000\n"},
+    {".i beyond 64 bits", ".i 99999999999999999999\n"},
+    {".i larger than a line can hold", ".i 300000\n"},
+    {".o negative", ".i 3\n.o -1\n"},
+    {".o beyond 64 bits", ".i 3\n.o 99999999999999999999\n"},
+    {".o before .i", ".o 2\n.i 3\n"},
+    {".p before .i", ".p 1\n.i 3\n"},
+    {".p negative", head + ".p -1\n"},
+    {".p beyond 32 bits", head + ".p 4294967296\n"},
+    {".p larger than the terms", head + ".p 5\n1-0 10\n1-0 10\n1-0 10\n1-0 10\n"},
+    {".p smaller than the terms", head + ".p 1\n1-0 10\n0-- 01\n"},
+    {".p huge without terms", head + ".p 4000000000\n"},
+    {".type with another letter", head + ".type fx\n"},
+    {".type in capitals", head + ".type F\n"},
+    {"unknown keyword .mv", ".mv 3\n"},
+    {"unknown keyword .phase", head + ".phase 01\n"},
+    {"keyword in capitals", ".I 3\n"},
+    {"keyword glued to operand", ".i3\n"},
+    {"lone dot", head + ".\n"},
+    {"keyword after a blank is a term line", " .i 3\n"},
+    {"term before .i", "1-0 10\n"},
+    {"input part too short", head + "10 10\n"},
+    {"input part too long", head + "1-00 10\n"},
+    {"input character 3", head + "1-3 10\n"},
+    {"input character x", head + "1x0 10\n"},
+    {"output part too short", head + "1-0 1\n"},
+    {"output part too long", head + "1-0 101\n"},
+    {"output character x", head + "1-0 1x\n"},
+    {"output character 5", head + "1-0 15\n"},
+    {"no output part before the end", head + "1-0\n\n"},
+    {"output part on a last line without line break", head + "1-0\n10"},
+    {"output part sought on a comment line", head + "1-0\n# 10\n"},
+    {"output part sought on a keyword line", head + "1-0\n.e\n"},
+    {"continued input part at the end", head + "1-0\\\n"},
+    {"term with 0 outputs and an output part", ".i 2\n10 1\n"},
+    {"term with 0 outputs and no output part", ".i 2\n10\n"},
+    {"term with .o 0", ".i 2\n.o 0\n10\n"},
+    {".i changed after terms", head + "1-0 10\n.i 2\n10 10\n"},
+    {".o changed after terms", head + "1-0 10\n.o 1\n1-0 1\n"},
+    {"input names too few", head + ".ilb a b\n"},
+    {"output names too many", head + ".ob a b c\n1-0 10\n"},
+    {"names given, no sizes", ".ilb a\n"},
+    {"NUL in the input part", head + std::string("1\0000 10\n", 7)},
+    {"NUL in the output part", head + std::string("1-0 1\0\n", 7)},
+    {"NUL at the start of a line", std::string("\0i 3\n", 5)},
+    {"line one longer than the longest", head + "#" + std::string(299'999, 'x') + "\n"},
+    {"joined line one longer than the longest",
+     head + "#" + std::string(150'000, 'x') + "\\\n" + std::string(149'999, 'x') + "\n"},
+    {"long line without line break", head + std::string(400'000, '1')},
+};
+
+class ReaderRejects : public testing::TestWithParam<BadCase> {};
+
+TEST_P(ReaderRejects, AsBadFile) { EXPECT_EQ(readError(GetParam().text), badFixture) << GetParam().what; }
+
+INSTANTIATE_TEST_SUITE_P(Grammar, ReaderRejects, testing::ValuesIn(badCases),
+                         [](const testing::TestParamInfo<BadCase>& i) { return "case" + std::to_string(i.index); });
+
+// An endless stream repeating one text; counts what the reader takes.
+class EndlessBuf : public std::streambuf {
+public:
+    explicit EndlessBuf(std::string prefix, std::string unit) : head(std::move(prefix)), body(std::move(unit)) {
+        for (std::size_t i = 0; i < 4096; ++i) block += body;
+    }
+    std::size_t served = 0;
+
+protected:
+    int_type underflow() override {
+        std::string& s = first ? head : block;
+        first = false;
+        served += s.size();
+        setg(s.data(), s.data(), s.data() + s.size());
+        return traits_type::to_int_type(s[0]);
+    }
+
+private:
+    bool first = true;
+    std::string head, body, block;
+};
+
+std::string readEndless(EndlessBuf& buf) {
+    std::istream in(&buf);
+    PLA p;
+    try {
+        ReadPLA(in, "fixture", p);
+    } catch (const CException& e) {
+        return e.getMessage();
+    }
+    return "";
+}
+
+TEST(PLAReader, EndlessLineIsRejectedAfterBoundedReading) {
+    EndlessBuf buf(head, "0");
+    EXPECT_EQ(readEndless(buf), badFixture);
+    EXPECT_LT(buf.served, 1'000'000u);
+}
+
+TEST(PLAReader, EndlessContinuationIsRejectedAfterBoundedReading) {
+    EndlessBuf buf(head, "-\\\n");
+    EXPECT_EQ(readEndless(buf), badFixture);
+    EXPECT_LT(buf.served, 2'000'000u);
+}
+
+TEST(PLAReader, EndlessNameListIsRejectedAfterBoundedReading) {
+    EndlessBuf buf(head, ".ilb a b c d e f g h\n");
+    EXPECT_EQ(readEndless(buf), badFixture);
+    EXPECT_LT(buf.served, 10'000'000u);
+}
+
+TEST(PLAReader, BinaryGarbageOnlyEverGivesTheBadFileError) {
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 200; ++round) {
+        std::string text = round % 2 ? head : "";
+        const std::size_t length = rng() % 2000;
+        for (std::size_t i = 0; i < length; ++i) text += static_cast<char>(rng() % 256);
+        const std::string error = readError(text);
+        EXPECT_TRUE(error.empty() || error == badFixture) << "round " << round << ": " << error;
+    }
+}
+
+TEST(PLAReader, BadFileKeepsWhatWasRead) {
+    std::istringstream in(head + "1-0 10\n0-- 01\n1x1 11\n");
+    PLA p;
+    EXPECT_THROW(ReadPLA(in, "fixture", p), IOException);
+    EXPECT_EQ(termsOf(p), (std::vector<std::string>{"1-0 1~", "0-- ~1"}));
+}
+
+TEST(PLAReader, EmptiesTheContainerButKeepsItsType) {
+    PLA p = test::makePLA(".i 2\n.o 1\n.ilb a b\n11 1\n");
+    p.type = PLAType{false, false, true};
+    std::istringstream in(head + "1-0 10\n");
+    ReadPLA(in, "fixture", p);
     EXPECT_EQ(p.nInputs, 3u);
-    EXPECT_EQ(p.nOutputs, 2u);
-    EXPECT_EQ(p.type.toString(), "fd");
-    ASSERT_EQ(p.size(), 2u);
-    EXPECT_EQ(p.Terms().front().getOM(), "1~");
+    EXPECT_EQ(p.type.toString(), "r");
+    EXPECT_TRUE(p.inputNames.empty());
+    EXPECT_EQ(termsOf(p), (std::vector<std::string>{"1-0 ~0"}));
+}
+
+TEST(PLAReader, ReadsByFileName) {
+    const test::TempDir dir;
+    const auto path = dir.path() / "f.pla";
+    dir.write("f.pla", head + ".ilb a b c\n1-0 10\n");
+    PLA p;
+    ReadPLA(path.string(), p);
+    EXPECT_EQ(termsOf(p), (std::vector<std::string>{"1-0 1~"}));
+    EXPECT_EQ(p.inputNames, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(PLAReader, BadFileNamesTheFile) {
+    const test::TempDir dir;
+    const auto path = dir.write("bad.pla", ".mv 3\n").string();
+    PLA p;
+    try {
+        ReadPLA(path, p);
+        FAIL();
+    } catch (const IOException& e) {
+        EXPECT_EQ(e.getMessage(), "I/O Exception: Bad or damaged PLA file: " + path);
+    }
+}
+
+TEST(PLAReader, MissingFileAndDirectoryCannotBeOpened) {
+    const test::TempDir dir;
+    for (const std::string& path : {(dir.path() / "none.pla").string(), dir.path().string()}) {
+        PLA p;
+        try {
+            ReadPLA(path, p);
+            ADD_FAILURE() << path;
+        } catch (const IOException& e) {
+            EXPECT_EQ(e.getMessage(), "I/O Exception: Cannot open file: " + path);
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,268 @@
+#include "Covering/Cover.h"
+
+#include <bit>
+#include <fstream>
+#include <utility>
+
+#include "Covering/SubsetTable.h"
+#include "Kernel/CpuTime.h"
+#include "Kernel/Exceptions.h"
+#include "Kernel/Profiling.h"
+
+namespace kaon {
+
+namespace {
+
+// Calls f(i) for every set bit i of v.
+template <typename F>
+void forEachSetBit(const bitvector& v, F f) {
+    const std::size_t words = v.wordCount();
+    for (std::size_t w = 0; w < words; ++w) {
+        std::uint32_t bits = v.data()[w];
+        if (w + 1 == words) bits &= v.lastWordMask();
+        while (bits != 0) {
+            f(static_cast<std::uint32_t>(w * 32 + static_cast<std::size_t>(std::countr_zero(bits))));
+            bits &= bits - 1;
+        }
+    }
+}
+
+bool rowCovered(const CovMatrix& matrix, std::uint32_t r, const std::vector<std::int32_t>& columns) {
+    const std::uint8_t* line = matrix.row(r);
+    for (const std::int32_t c : columns) {
+        if (line[c]) return true;
+    }
+    return false;
+}
+
+// Solvers other than LCMC are not required to notice a row that no column
+// covers; they are not handed one.
+void requireCoverable(const CovMatrix& matrix) {
+    for (std::uint32_t r = 0; r < matrix.rows(); ++r) {
+        const std::uint8_t* line = matrix.row(r);
+        bool covered = false;
+        for (std::uint32_t c = 0; c < matrix.columns() && !covered; ++c) covered = line[c] != 0;
+        if (!covered) throw RuntimeException("Cover::SolveMatrix: a row that no column covers found");
+    }
+}
+
+// Whatever a solver returns, the result built from it must be a cover.
+void requireSolution(const CovMatrix& matrix, const std::vector<std::int32_t>& solution) {
+    std::vector<std::uint8_t> seen(matrix.columns(), 0);
+    for (const std::int32_t c : solution) {
+        if (c < 0 || static_cast<std::uint32_t>(c) >= matrix.columns() || seen[c]) {
+            throw RuntimeException("Cover::SolveMatrix: the solver returned a bad column list");
+        }
+        seen[c] = 1;
+    }
+    for (std::uint32_t r = 0; r < matrix.rows(); ++r) {
+        if (!rowCovered(matrix, r, solution)) {
+            throw RuntimeException("Cover::SolveMatrix: the solution leaves a row uncovered");
+        }
+    }
+}
+
+}  // namespace
+
+Cover::Cover(PLA& source_, PLA& pool_, int method_, RandomSource random_)
+    : source(source_), pool(pool_), method(method_), random(std::move(random_)) {}
+
+void Cover::loadRows() {
+    if (!outputRowStart.empty()) return;
+    for (std::uint32_t i = 0; i < source.nOutputs; ++i) {
+        outputRowStart.push_back(static_cast<std::uint32_t>(rowCubes.size()));
+        for (const CubeStd& cube : source.getOnSet(i)) rowCubes.push_back(cube);
+    }
+    outputRowStart.push_back(static_cast<std::uint32_t>(rowCubes.size()));
+}
+
+void Cover::ResolveUndefOutputs() {
+    for (Term& term : pool.Terms()) {
+        for (std::uint32_t i = 0; i < term.outputs(); ++i) {
+            if (!term.isOM_undef(i)) continue;
+            if (source.isImplicant(term, i)) {
+                term.setOM_1(i);
+            } else {
+                term.setOM_0(i);
+            }
+        }
+    }
+}
+
+void Cover::ComputeCoverVector(Term& term) {
+    // A computed term has one vector per output, even when they are empty
+    // because the function has no on-set: recomputing must not append twice.
+    const std::uint32_t m = source.nOutputs;
+    if (term.outputCoverVectors.size() == m) return;
+    loadRows();
+    term.coverVector = bitvector();
+    term.outputCoverVectors.assign(m, bitvector());
+    const std::uint32_t rows = outputRowStart[m];
+    if (rows == 0) return;
+
+    // The vectors start as zeros; only the rows of the outputs the term
+    // drives need a containment test.
+    term.coverVector.resize(rows);
+    bitvector::word_type* whole = term.coverVector.data();
+    const bool sameWidth = term.size() == source.nInputs;
+    ScopeTimer timer(Timed::CubeContains);
+    for (std::uint32_t i = 0; i < m; ++i) {
+        const std::uint32_t begin = outputRowStart[i];
+        const std::uint32_t end = outputRowStart[i + 1];
+        if (begin == end) continue;
+        bitvector& own = term.outputCoverVectors[i];
+        own.resize(end - begin);
+        if (!term.isOM_1(i)) continue;
+        if (!sameWidth) throw RuntimeException("CubeStd::contains: Comparing incompatible terms");
+        bitvector::word_type* part = own.data();
+        for (std::uint32_t k = begin; k < end; ++k) {
+            if (!term.containsRaw(rowCubes[k])) continue;
+            whole[k / 32] |= bitvector::word_type{1} << (k % 32);
+            part[(k - begin) / 32] |= bitvector::word_type{1} << ((k - begin) % 32);
+        }
+    }
+}
+
+void Cover::ComputeCoverVectors() {
+    for (Term& term : pool.Terms()) ComputeCoverVector(term);
+}
+
+void Cover::RemoveDominatedTerms() {
+    if (pool.size() == 0) return;
+    ComputeCoverVectors();
+
+    const auto n = static_cast<std::uint32_t>(pool.size());
+    std::vector<PLA::iterator> term;
+    term.reserve(n);
+    for (auto it = pool.Terms().begin(); it != pool.Terms().end(); ++it) term.push_back(it);
+    const std::uint32_t rows = term[0]->coverVector.size();
+    SubsetTable coverage;
+    coverage.reset(n, rows);
+    std::vector<std::int32_t> dc(n);
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const bitvector& v = term[k]->coverVector;
+        if (v.size() != rows) throw RuntimeException("bitvector::contains: comparing vectors of different sizes");
+        coverage.addWords(k, v.data(), v.wordCount(), v.lastWordMask());
+        dc[k] = term[k]->countDc();
+    }
+    coverage.seal();
+
+    // Of two terms with equal coverage the one with fewer don't cares goes,
+    // on equal counts the later one.
+    std::vector<std::uint8_t> deleted;
+    coverage.markDominated(deleted, [&](std::uint32_t q, std::uint32_t r) { return dc[q] >= dc[r]; });
+    for (std::uint32_t k = 0; k < n; ++k) {
+        if (deleted[k]) pool.DeleteTerm(term[k]);
+    }
+}
+
+PLA Cover::Run() {
+    if (pool.size() == 0) {
+        for (std::uint32_t i = 0; i < source.nOutputs; ++i) {
+            if (!source.getOnSet(i).empty()) {
+                throw RuntimeException("Cover::Run: the implicant pool is empty but the on-set is not");
+            }
+        }
+    }
+    ComputeCoverVectors();
+    const std::uint32_t rows = pool.size() == 0 ? 0 : pool.Terms().front().coverVector.size();
+    CovMatrix matrix(rows, static_cast<std::uint32_t>(pool.size()));
+    pool.BuildIndex();
+    for (const Term& term : pool.Terms()) {
+        if (term.coverVector.size() != rows) throw RuntimeException("Cover::Run:: Bad size of cover vector");
+        const auto c = static_cast<std::uint32_t>(term.termIndex);
+        forEachSetBit(term.coverVector, [&](std::uint32_t r) { matrix.at(r, c) = 1; });
+        matrix.costs[c] = static_cast<std::int32_t>(pool.nInputs) - term.countDc() + 1;
+    }
+
+    const float start = ProcessCpuSeconds();
+    const std::vector<std::int32_t> solution = SolveMatrix(matrix);
+    const float elapsed = ProcessCpuSeconds() - start;
+    {
+        std::ofstream trials("trials.csv", std::ios::app);
+        trials << elapsed << "; ";
+    }
+
+    PLA result = PLA::HeaderOf(pool);
+    for (const std::int32_t c : solution) result.AppendTerm(pool.At(static_cast<std::size_t>(c)));
+    return result;
+}
+
+void Cover::Sparse_output(PLA& result) {
+    std::vector<std::uint8_t> disconnected(result.size(), 0);
+    std::vector<std::uint8_t> chosen;
+    for (std::uint32_t i = 0; i < result.nOutputs; ++i) {
+        std::uint32_t rows = 0;
+        if (pool.size() == 0) {
+            rows = static_cast<std::uint32_t>(source.getOnSet(i).size());
+        } else {
+            ComputeCoverVectors();
+            const Term& first = pool.Terms().front();
+            if (i >= first.outputCoverVectors.size()) {
+                throw RuntimeException("Cover::Sparse_output:: Bad size of cover vector");
+            }
+            rows = first.outputCoverVectors[i].size();
+        }
+
+        std::uint32_t columns = 0;
+        for (const Term& term : result.Terms()) {
+            if (term.isOM_1(i)) ++columns;
+        }
+        CovMatrix matrix(rows, columns);
+        std::uint32_t j = 0;
+        for (const Term& term : result.Terms()) {
+            if (i >= term.outputCoverVectors.size() || term.outputCoverVectors[i].size() != rows) {
+                throw RuntimeException("Cover::Sparse_output:: Bad size of cover vector");
+            }
+            if (!term.isOM_1(i)) continue;
+            forEachSetBit(term.outputCoverVectors[i], [&](std::uint32_t r) { matrix.at(r, j) = 1; });
+            ++j;
+        }
+
+        const std::vector<std::int32_t> solution = SolveMatrix(matrix);
+        chosen.assign(columns, 0);
+        for (const std::int32_t c : solution) chosen[static_cast<std::size_t>(c)] = 1;
+
+        j = 0;
+        std::size_t k = 0;
+        for (Term& term : result.Terms()) {
+            if (term.isOM_1(i)) {
+                if (!chosen[j]) {
+                    term.setOM_undef(i);
+                    disconnected[k] = 1;
+                }
+                ++j;
+            }
+            ++k;
+        }
+    }
+
+    std::size_t k = 0;
+    for (Term& term : result.Terms()) {
+        if (disconnected[k++]) ExpandTerm(term);
+    }
+}
+
+std::vector<std::int32_t> Cover::SolveMatrix(const CovMatrix& matrix) {
+    if (method == 1 || method == 3) requireCoverable(matrix);
+    std::vector<std::int32_t> solution = SolveCovering(matrix, method, random);
+    requireSolution(matrix, solution);
+    return solution;
+}
+
+void Cover::ExpandTerm(Term& term) {
+    for (std::uint32_t p = 0; p < source.nInputs; ++p) {
+        const int literal = term.getLit2(p);
+        if (literal == 2) continue;
+        const char old = literal == 1 ? '1' : '0';
+        term.setLit_dc(p);
+        for (std::uint32_t i = 0; i < source.nOutputs; ++i) {
+            if (term.isOM_1(i) && !source.isImplicant(term, i)) {
+                term.setLit(p, old);
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace kaon

@@ -1,0 +1,247 @@
+#include "Covering/HeurCover.h"
+
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "Kernel/Exceptions.h"
+
+namespace kaon {
+
+void HeurCover::IndexList::init(std::uint32_t n) {
+    next.resize(std::size_t{n} + 1);
+    prev.resize(std::size_t{n} + 1);
+    present.assign(n, 1);
+    for (std::uint32_t i = 0; i <= n; ++i) {
+        next[i] = i == n ? 0 : i + 1;
+        prev[i] = i == 0 ? n : i - 1;
+    }
+}
+
+void HeurCover::IndexList::erase(std::uint32_t i) noexcept {
+    present[i] = 0;
+    next[prev[i]] = next[i];
+    prev[next[i]] = prev[i];
+}
+
+HeurCover::HeurCover(const CovMatrix& m, RandomSource source)
+    : matrix(m), random(std::move(source)), nRows(m.rows()), nColumns(m.columns()) {
+    rows.init(nRows);
+    columns.init(nColumns);
+
+    // One pass over the dense entries, eight at a time, to list the non-zero ones.
+    rowStart.assign(std::size_t{nRows} + 1, 0);
+    colStart.assign(std::size_t{nColumns} + 1, 0);
+    for (std::uint32_t r = 0; r < nRows; ++r) {
+        const std::uint8_t* line = matrix.row(r);
+        std::uint32_t c = 0;
+        for (; c + 8 <= nColumns; c += 8) {
+            std::uint64_t block;
+            std::memcpy(&block, line + c, sizeof block);
+            if (block == 0) continue;
+            for (std::uint32_t k = c; k < c + 8; ++k) {
+                if (line[k]) {
+                    rowCols.push_back(k);
+                    ++colStart[k + 1];
+                }
+            }
+        }
+        for (; c < nColumns; ++c) {
+            if (line[c]) {
+                rowCols.push_back(c);
+                ++colStart[c + 1];
+            }
+        }
+        rowStart[r + 1] = static_cast<std::uint32_t>(rowCols.size());
+    }
+    for (std::uint32_t c = 0; c < nColumns; ++c) colStart[c + 1] += colStart[c];
+    colEnd.assign(colStart.begin(), colStart.end() - 1);
+    colRows.resize(rowCols.size());
+    for (std::uint32_t r = 0; r < nRows; ++r) {
+        for (std::uint32_t k = rowStart[r]; k < rowStart[r + 1]; ++k) colRows[colEnd[rowCols[k]]++] = r;
+    }
+}
+
+std::vector<std::int32_t> HeurCover::Solve() {
+    Essentials();
+    ColDominanceRemoval();
+    while (nRows > 0) MCLC_SelectColumn();
+    return std::move(chosen);
+}
+
+bool HeurCover::Essentials() {
+    if (nRows == 0) return false;
+    if (nColumns == 0) throw RuntimeException("HeurCover::Essentials: Something's wrong. Some rows are not covered.");
+    essential.assign(matrix.columns(), 0);
+    bool any = false;
+    for (std::uint32_t r = rows.begin(); r != rows.end(); r = rows.next[r]) {
+        std::uint32_t count = 0;
+        std::uint32_t only = 0;
+        for (std::uint32_t k = rowStart[r]; k < rowStart[r + 1] && count < 2; ++k) {
+            if (columns.present[rowCols[k]]) {
+                only = rowCols[k];
+                ++count;
+            }
+        }
+        if (count == 0) throw RuntimeException("Cover::Essentials:: A row that cannot be coverered found");
+        if (count == 1) {
+            essential[only] = 1;
+            any = true;
+        }
+    }
+    for (std::uint32_t c = columns.begin(); c != columns.end();) {
+        const std::uint32_t following = columns.next[c];
+        if (essential[c]) AddToSolution(c);
+        c = following;
+    }
+    return any;
+}
+
+bool HeurCover::ColDominanceRemoval() {
+    if (nRows == 0) return false;
+    if (nColumns == 0) {
+        throw RuntimeException("HeurCover::ColDominanceRemoval: Something's wrong. Some rows are not covered.");
+    }
+    if (nColumns == 1) {
+        const std::uint32_t c = columns.begin();
+        compactColumn(c);
+        if (colStart[c] != colEnd[c]) {
+            AddToSolution(c);
+        } else {
+            RemoveColumn(c);
+        }
+        return true;
+    }
+
+    // The remaining columns as sets over the remaining rows, both numbered
+    // densely in list order; of equal columns the earlier stays.
+    rowSlot.resize(matrix.rows());
+    std::uint32_t slot = 0;
+    for (std::uint32_t r = rows.begin(); r != rows.end(); r = rows.next[r]) rowSlot[r] = slot++;
+    slotColumn.clear();
+    sets.reset(nColumns, nRows);
+    for (std::uint32_t c = columns.begin(); c != columns.end(); c = columns.next[c]) {
+        compactColumn(c);
+        for (std::uint32_t k = colStart[c]; k < colEnd[c]; ++k) sets.add(slotColumn.size(), rowSlot[colRows[k]]);
+        slotColumn.push_back(c);
+    }
+    sets.seal();
+    sets.markDominated(dominated, [](std::uint32_t, std::uint32_t) { return true; });
+
+    bool removed = false;
+    for (std::size_t s = 0; s < slotColumn.size(); ++s) {
+        if (dominated[s]) {
+            RemoveColumn(slotColumn[s]);
+            removed = true;
+        }
+    }
+    return removed;
+}
+
+void HeurCover::ComputeContributions() {
+    colContrib.assign(matrix.columns(), 0);
+    rowContrib.assign(matrix.rows(), 0);
+    for (std::uint32_t r = rows.begin(); r != rows.end(); r = rows.next[r]) {
+        for (std::uint32_t k = rowStart[r]; k < rowStart[r + 1]; ++k) {
+            const std::uint32_t c = rowCols[k];
+            if (columns.present[c]) {
+                ++colContrib[c];
+                ++rowContrib[r];
+            }
+        }
+    }
+    contributionsValid = true;
+}
+
+void HeurCover::RecomputeContributions() {
+    if (!contributionsValid) ComputeContributions();
+}
+
+void HeurCover::MCLC_SelectColumn() {
+    if (nRows == 0) return;
+    if (nColumns == 0) {
+        throw RuntimeException("HeurCover::MCLC_SelectColumn: Something's wrong. Some rows are not covered.");
+    }
+    RecomputeContributions();
+
+    // Most covering.
+    candidates.clear();
+    std::uint32_t best = 0;
+    for (std::uint32_t c = columns.begin(); c != columns.end(); c = columns.next[c]) {
+        if (colContrib[c] > best) {
+            best = colContrib[c];
+            candidates.clear();
+            candidates.push_back(c);
+        } else if (colContrib[c] == best) {
+            candidates.push_back(c);
+        }
+    }
+    if (candidates.empty()) {
+        throw RuntimeException("HeurCover::MCLC_SelectColumn:: Something's wrong. No candidate column.");
+    }
+
+    // Least covered: a candidate is entered once per least covered row it covers.
+    weighted.clear();
+    std::uint32_t least = std::numeric_limits<std::uint32_t>::max();
+    for (const std::uint32_t c : candidates) {
+        std::uint32_t kept = colStart[c];
+        for (std::uint32_t k = colStart[c]; k < colEnd[c]; ++k) {
+            const std::uint32_t r = colRows[k];
+            if (!rows.present[r]) continue;
+            colRows[kept++] = r;
+            if (rowContrib[r] < least) {
+                least = rowContrib[r];
+                weighted.clear();
+                weighted.push_back(c);
+            } else if (rowContrib[r] == least) {
+                weighted.push_back(c);
+            }
+        }
+        colEnd[c] = kept;
+    }
+    if (weighted.empty()) {
+        throw RuntimeException("HeurCover::MCLC_SelectColumn:: Something's wrong. No candidate column.");
+    }
+
+    const auto draw = static_cast<unsigned>(random());
+    AddToSolution(weighted[draw % weighted.size()]);
+}
+
+void HeurCover::AddToSolution(std::uint32_t column) {
+    chosen.push_back(static_cast<std::int32_t>(column));
+    for (std::uint32_t k = colStart[column]; k < colEnd[column]; ++k) {
+        if (rows.present[colRows[k]]) RemoveRow(colRows[k]);
+    }
+    colEnd[column] = colStart[column];
+    RemoveColumn(column);
+}
+
+void HeurCover::RemoveRow(std::uint32_t row) {
+    if (!rows.present[row]) return;
+    rows.erase(row);
+    --nRows;
+    if (!contributionsValid) return;
+    for (std::uint32_t k = rowStart[row]; k < rowStart[row + 1]; ++k) {
+        if (columns.present[rowCols[k]]) --colContrib[rowCols[k]];
+    }
+}
+
+void HeurCover::RemoveColumn(std::uint32_t column) {
+    if (!columns.present[column]) return;
+    columns.erase(column);
+    --nColumns;
+    if (!contributionsValid) return;
+    for (std::uint32_t k = colStart[column]; k < colEnd[column]; ++k) {
+        if (rows.present[colRows[k]]) --rowContrib[colRows[k]];
+    }
+}
+
+void HeurCover::compactColumn(std::uint32_t column) {
+    std::uint32_t kept = colStart[column];
+    for (std::uint32_t k = colStart[column]; k < colEnd[column]; ++k) {
+        if (rows.present[colRows[k]]) colRows[kept++] = colRows[k];
+    }
+    colEnd[column] = kept;
+}
+
+}  // namespace kaon

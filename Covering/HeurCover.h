@@ -1,0 +1,88 @@
+// The LCMC covering heuristic: essential columns, one pass of column
+// dominance, then greedy steps that take a most covering column, preferring
+// those that cover a least covered row, and draw among the remaining ties.
+// Every column counts as cost 1; the matrix costs are not read.
+//
+// The contributions (remaining rows per column, remaining covering columns
+// per row) are counted once at the first selection step and then kept
+// current by every removal, which gives the same counts as recounting at
+// every step. The remaining rows and columns are linked lists over index
+// arrays; the matrix is read once into row and column lists.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Covering/CovMatrix.h"
+#include "Covering/Solvers.h"
+#include "Covering/SubsetTable.h"
+
+namespace kaon {
+
+class HeurCover {
+public:
+    HeurCover(const CovMatrix& matrix, RandomSource random);
+
+    // The chosen columns, in the order they were taken.
+    std::vector<std::int32_t> Solve();
+
+    bool Essentials();
+    bool ColDominanceRemoval();
+    void MCLC_SelectColumn();
+
+    void ComputeContributions();
+    void RecomputeContributions();
+
+    void AddToSolution(std::uint32_t column);
+    void RemoveRow(std::uint32_t row);
+    void RemoveColumn(std::uint32_t column);
+
+    const std::vector<std::int32_t>& solution() const noexcept { return chosen; }
+    std::uint32_t remainingRows() const noexcept { return nRows; }
+    std::uint32_t remainingColumns() const noexcept { return nColumns; }
+
+private:
+    // A list of the numbers 0..n-1 in increasing order that only shrinks;
+    // the sentinel n links both ends.
+    struct IndexList {
+        std::vector<std::uint32_t> next, prev;
+        std::vector<std::uint8_t> present;
+        void init(std::uint32_t n);
+        std::uint32_t end() const noexcept { return static_cast<std::uint32_t>(present.size()); }
+        std::uint32_t begin() const noexcept { return next[end()]; }
+        void erase(std::uint32_t i) noexcept;
+    };
+
+    // Drops the removed rows from a column list.
+    void compactColumn(std::uint32_t column);
+
+    const CovMatrix& matrix;
+    RandomSource random;
+    std::vector<std::int32_t> chosen;
+
+    std::uint32_t nRows;
+    std::uint32_t nColumns;
+    IndexList rows;
+    IndexList columns;
+
+    // Compressed row lists (the columns of each row) and column lists (the
+    // rows of each column), both in increasing order. A column list drops
+    // removed rows as it is walked, so colEnd[c] is its current end.
+    std::vector<std::uint32_t> rowStart, rowCols;
+    std::vector<std::uint32_t> colStart, colEnd, colRows;
+
+    std::vector<std::uint32_t> colContrib;
+    std::vector<std::uint32_t> rowContrib;
+    bool contributionsValid = false;
+
+    // Scratch of the steps, kept across calls.
+    std::vector<std::uint8_t> essential;
+    std::vector<std::uint32_t> candidates;
+    std::vector<std::uint32_t> weighted;
+    std::vector<std::uint32_t> rowSlot;
+    std::vector<std::uint32_t> slotColumn;
+    std::vector<std::uint8_t> dominated;
+    SubsetTable sets;
+};
+
+}  // namespace kaon

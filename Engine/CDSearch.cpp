@@ -1,0 +1,148 @@
+// CD-Search grows one implicant at a time for one output. The cube starts
+// universal; each step collects, for every free input, the literal of the
+// first still compatible uncovered on-set cube fixed there, prefers the
+// candidates that already make the cube an implicant (the others among them
+// become alternative implicants), fixes the first candidate and drops the
+// cubes that disagree with it. The finished implicant removes every on-set
+// cube it contains from the uncovered list.
+//
+// The candidate search is the hot part besides the implicant test: it runs
+// word by word over the dc planes, so one pass over the compatible cubes
+// settles up to 32 positions at once and stops as soon as every free
+// position has its candidate.
+#include "Engine/CDSearch.h"
+
+#include <bit>
+#include <cstdlib>
+
+#include "Kernel/Exceptions.h"
+#include "Kernel/Profiling.h"
+
+namespace kaon {
+
+namespace {
+
+std::uint32_t positionOf(std::int32_t candidate) {
+    return static_cast<std::uint32_t>(std::abs(candidate) - 1);
+}
+
+}  // namespace
+
+CDSearch::CDSearch(PLA& src, PLA& dest) : source(src), pool(dest) {}
+
+void CDSearch::Run() {
+    for (std::uint32_t i = 0; i < source.nOutputs; ++i) CoverOutput(i);
+}
+
+void CDSearch::CoverOutput(std::uint32_t output) {
+    const SoPLA& onSet = source.getOnSet(output);
+    uncovered.clear();
+    for (const CubeStd& c : onSet) uncovered.push_back(&c);
+    if (uncovered.empty()) return;
+
+    if (r.size() != source.nInputs || r.outputs() != source.nOutputs) {
+        r = Term(source.nInputs, source.nOutputs);
+        candidates.reserve(source.nInputs);
+        passing.reserve(source.nInputs);
+    }
+    while (!uncovered.empty()) {
+        compatible.assign(uncovered.begin(), uncovered.end());
+        for (std::uint32_t p = 0; p < r.size(); ++p)
+            if (r.lit(p) != '-') r.setLit_dc(p);
+        Grow(output);
+        AppendImplicant(output);
+        DropCovered();
+    }
+}
+
+void CDSearch::Grow(std::uint32_t output) {
+    enum class Outcome { Untested, NotYet, Reached };
+    for (;;) {
+        CollectCandidates();
+        if (candidates.empty()) {
+            // Every compatible cube equals r now. That is fine when r is an
+            // implicant already (a universal on-set cube and an empty
+            // off-set); otherwise an on-set cube meets the off-set.
+            if (source.isImplicant(r, output)) return;
+            throw KaonException("CD-Search: on-set and off-set are not orthogonal");
+        }
+
+        Outcome outcome = Outcome::Untested;
+        if (candidates.size() >= 2) {
+            passing.clear();
+            for (const std::int32_t c : candidates) {
+                SetCandidate(c);
+                if (source.isImplicant(r, output)) passing.push_back(c);
+                ClearCandidate(c);
+            }
+            if (passing.empty()) {
+                outcome = Outcome::NotYet;
+            } else {
+                candidates.swap(passing);
+                outcome = Outcome::Reached;
+            }
+        }
+
+        const std::int32_t chosen = candidates.front();
+        if (outcome == Outcome::Reached) {
+            for (std::size_t k = 1; k < candidates.size(); ++k) {
+                SetCandidate(candidates[k]);
+                AppendImplicant(output);
+                ClearCandidate(candidates[k]);
+            }
+        }
+        SetCandidate(chosen);
+        if (outcome == Outcome::Reached) return;
+        if (outcome == Outcome::Untested && source.isImplicant(r, output)) return;
+        DropIncompatible(positionOf(chosen));
+    }
+}
+
+void CDSearch::CollectCandidates() {
+    using word = bitvector::word_type;
+    candidates.clear();
+    const bitvector& freeBits = r.dcs();
+    const std::size_t words = freeBits.wordCount();
+    for (std::size_t w = 0; w < words; ++w) {
+        word open = freeBits.data()[w];
+        if (w + 1 == words) open &= freeBits.lastWordMask();
+        word found = 0;
+        word ones = 0;
+        for (const CubeStd* c : compatible) {
+            if (open == 0) break;
+            const word fixed = open & ~c->dcs().data()[w];
+            ones |= fixed & c->values().data()[w];
+            found |= fixed;
+            open &= ~fixed;
+        }
+        while (found != 0) {
+            const int bit = std::countr_zero(found);
+            found &= found - 1;
+            const auto n = static_cast<std::int32_t>(w * bitvector::wordBits + static_cast<unsigned>(bit));
+            candidates.push_back(((ones >> bit) & 1u) != 0 ? n + 1 : -(n + 1));
+        }
+    }
+}
+
+void CDSearch::DropIncompatible(std::uint32_t position) {
+    const char fixed = r.lit(position);
+    std::erase_if(compatible, [&](const CubeStd* c) { return c->lit(position) != fixed; });
+}
+
+void CDSearch::DropCovered() {
+    ScopeTimer timer(Timed::CubeContains);
+    std::erase_if(uncovered, [&](const CubeStd* c) { return r.containsRaw(*c); });
+}
+
+void CDSearch::SetCandidate(std::int32_t candidate) {
+    if (candidate > 0)
+        r.setLit_1(positionOf(candidate));
+    else
+        r.setLit_0(positionOf(candidate));
+}
+
+void CDSearch::ClearCandidate(std::int32_t candidate) { r.setLit_dc(positionOf(candidate)); }
+
+void CDSearch::AppendImplicant(std::uint32_t output) { pool.AppendTerm(r)->setOM_1(output); }
+
+}  // namespace kaon

@@ -1,0 +1,45 @@
+// CD-Search, the default implicant generator: covers the on-set of every
+// output with implicants grown literal by literal from the universal cube,
+// each literal taken from the on-set terms that are still uncovered.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Kernel/PLA.h"
+
+namespace kaon {
+
+class CDSearch {
+public:
+    // source is read only; implicants are appended to pool.
+    CDSearch(PLA& source, PLA& pool);
+
+    // Appends implicants covering the on-set of every output, output 0 first.
+    // Raises KaonException "CD-Search: on-set and off-set are not orthogonal"
+    // when an on-set term meets the off-set of its output.
+    void Run();
+
+private:
+    void CoverOutput(std::uint32_t output);
+    // Grows r into an implicant of output; appends the alternatives met on the way.
+    void Grow(std::uint32_t output);
+    // Free positions of r, each with the literal of the first compatible term fixed there.
+    void CollectCandidates();
+    void DropIncompatible(std::uint32_t position);
+    void DropCovered();
+    void SetCandidate(std::int32_t candidate);
+    void ClearCandidate(std::int32_t candidate);
+    void AppendImplicant(std::uint32_t output);
+
+    PLA& source;
+    PLA& pool;
+    // Scratch reused for every implicant, so growing one allocates nothing.
+    std::vector<const CubeStd*> uncovered;   // on-set cubes of the output not yet covered
+    std::vector<const CubeStd*> compatible;  // uncovered cubes agreeing with every literal of r
+    Term r;                                  // the growing cube
+    std::vector<std::int32_t> candidates;    // +(n+1) for literal '1' at n, -(n+1) for '0'
+    std::vector<std::int32_t> passing;       // the candidates that make r an implicant
+};
+
+}  // namespace kaon

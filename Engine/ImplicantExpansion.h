@@ -1,0 +1,47 @@
+// Implicant expansion: widens terms by raising fixed input literals to '-'
+// while they stay implicants, so that fewer, larger terms can cover the
+// function later.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/TermSet.h"
+#include "Kernel/PLA.h"
+
+namespace kaon {
+
+class ImplicantExpansion {
+public:
+    // 1 fast, 2 multiple, 3 exhaustive, 4 scatter; any other method does nothing.
+    ImplicantExpansion(PLA& source, PLA& target, std::int32_t method);
+
+    void Run();
+
+    // Per output, one widened copy per term, appended after the walk.
+    void ExpandFast();
+    // Per output, one copy per successful removal, each wider than the last,
+    // expanded again in turn; a copy equal to a held term is not appended.
+    void ExpandMultiple();
+    // Per output, one copy per single removable literal, expanded again in
+    // turn; a copy equal to a held term is not appended.
+    void ExpandExhaustive();
+    // Every term widened in place as far as all its '1' outputs allow.
+    void ExpandScatter();
+
+private:
+    enum class Copies { AfterWalk, EachWidening, EachLiteral };
+    void ExpandCopies(Copies copies);
+    // Raises the literal at p of work to '-' and keeps it only if work stays
+    // an implicant of output.
+    bool TryRemove(std::uint32_t p, std::uint32_t output);
+    // Turns off every other '1' output that work no longer implements.
+    void CorrectOtherOutputs(std::uint32_t output);
+
+    PLA& source;
+    PLA& target;
+    std::int32_t expansionMethod;
+    Term work;      // the copy being widened, reused for every term
+    TermSet held;   // the target's terms, during a walk that widens its own copies
+};
+
+}  // namespace kaon

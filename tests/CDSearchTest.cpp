@@ -1,0 +1,131 @@
+#include "Engine/CDSearch.h"
+
+#include <gtest/gtest.h>
+
+#include "Kernel/Exceptions.h"
+#include "Support/FunctionTruth.h"
+#include "Support/TestSupport.h"
+
+namespace kaon {
+namespace {
+
+using test::makePLA;
+
+std::vector<std::string> rowsOf(const PLA& pla) {
+    std::vector<std::string> rows;
+    for (const Term& t : pla.Terms()) rows.push_back(t.im() + " " + t.omString());
+    return rows;
+}
+
+std::vector<std::string> runCDSearch(PLA& source) {
+    PLA pool(source.nInputs, source.nOutputs, ParsePLAType("f"));
+    CDSearch(source, pool).Run();
+    return rowsOf(pool);
+}
+
+struct PoolCase {
+    const char* name;
+    const char* source;
+    std::vector<std::string> pool;
+};
+
+class CDSearchPool : public testing::TestWithParam<PoolCase> {};
+
+TEST_P(CDSearchPool, AppendsTheExpectedImplicantsInOrder) {
+    PLA source = makePLA(GetParam().source);
+    EXPECT_EQ(runCDSearch(source), GetParam().pool);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CDSearchPool,
+    testing::Values(
+        // Both literals of the only on-set term make an implicant: the first
+        // is chosen, the second comes first as the alternative.
+        PoolCase{"TwoAlternatives", ".i 2\n.o 1\n.type fr\n11 1\n00 0\n", {"-1 1", "1- 1"}},
+        PoolCase{"EmptyOnSetAddsNothing", ".i 2\n.o 2\n.type fr\n11 10\n00 00\n", {"-1 1~", "1- 1~"}},
+        PoolCase{"OneCandidateIsUntested", ".i 3\n.o 1\n.type fr\n1-- 1\n0-- 0\n", {"1-- 1"}},
+        PoolCase{"MintermAllLiteralsPass", ".i 3\n.o 1\n.type fr\n111 1\n000 0\n",
+                 {"-1- 1", "--1 1", "1-- 1"}},
+        // No single literal passes, so the first is fixed and the search goes
+        // on; then only the second literal completes an implicant.
+        PoolCase{"NotYetThenReached", ".i 3\n.o 1\n.type fr\n111 1\n0-0 0\n10- 0\n", {"11- 1"}},
+        // The literal at position 1 comes from the second compatible term; the
+        // remaining term gets its own implicant, equal to an earlier one.
+        PoolCase{"CandidateFromLaterTerm", ".i 2\n.o 1\n.type fr\n1- 1\n-1 1\n00 0\n",
+                 {"-1 1", "1- 1", "-1 1"}},
+        PoolCase{"OutputsInOrder", ".i 2\n.o 2\n.type fr\n11 01\n01 10\n00 00\n10 ~0\n",
+                 {"01 1~", "11 ~1"}},
+        // A universal on-set cube and an empty off-set: the universal cube
+        // is already an implicant and no literal is needed.
+        PoolCase{"UniversalOnSetCube", ".i 2\n.o 1\n-- 1\n", {"-- 1"}},
+        // Here the universal cube is left over after a first implicant.
+        PoolCase{"UniversalCubeLeftOver", ".i 3\n.o 2\n--- 10\n1-0 11\n",
+                 {"--0 1~", "1-- 1~", "--- 1~", "1-0 ~1"}}),
+    [](const testing::TestParamInfo<PoolCase>& p) { return p.param.name; });
+
+TEST(CDSearch, RunningTwiceAppendsTheSameImplicantsTwice) {
+    PLA source = makePLA(".i 3\n.o 2\n.type fr\n111 11\n010 10\n000 00\n101 01\n");
+    PLA pool(3, 2, ParsePLAType("f"));
+    CDSearch search(source, pool);
+    search.Run();
+    const std::vector<std::string> once = rowsOf(pool);
+    search.Run();
+    std::vector<std::string> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(rowsOf(pool), twice);
+}
+
+struct FaultCase {
+    const char* name;
+    const char* source;
+};
+
+class CDSearchFault : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(CDSearchFault, RaisesNotOrthogonal) {
+    PLA source = makePLA(GetParam().source);
+    PLA pool(source.nInputs, source.nOutputs, ParsePLAType("f"));
+    try {
+        CDSearch(source, pool).Run();
+        FAIL() << "no exception";
+    } catch (const KaonException& e) {
+        EXPECT_EQ(e.getMessage(), "KAON Exception: CD-Search: on-set and off-set are not orthogonal");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CDSearchFault,
+    testing::Values(FaultCase{"OnSetTermMeetsOffSet", ".i 2\n.o 1\n.type fr\n11 1\n1- 0\n"},
+                    FaultCase{"UniversalOnSetCubeWithOffSet", ".i 2\n.o 1\n.type fr\n-- 1\n00 0\n"},
+                    FaultCase{"SecondOutputMeets", ".i 2\n.o 2\n.type fr\n11 11\n00 00\n1- ~0\n"}),
+    [](const testing::TestParamInfo<FaultCase>& p) { return p.param.name; });
+
+// Every appended term is an implicant of the output it was made for, and the
+// terms made for an output cover its whole on-set.
+TEST(CDSearch, PoolCoversEveryOutputWithImplicants) {
+    for (const char* type : {"f", "fd", "fr", "fdr", "r", "dr"}) {
+        for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+            const std::uint32_t nInputs = 2 + seed % 7;
+            const std::string text = test::randomPLAText(nInputs, 3, 4 + 3 * seed, type, seed);
+            SCOPED_TRACE(text);
+            PLA source = makePLA(text);
+            const auto truth = test::truthOf(source);
+            PLA pool(source.nInputs, source.nOutputs, ParsePLAType("f"));
+            CDSearch(source, pool).Run();
+            for (const Term& t : pool.Terms()) {
+                std::uint32_t driven = 0;
+                for (std::uint32_t j = 0; j < pool.nOutputs; ++j) {
+                    if (t.om(j) == '~') continue;
+                    ASSERT_EQ(t.om(j), '1');
+                    ++driven;
+                    EXPECT_TRUE(test::isImplicantByTruth(t.im(), truth[j])) << t.im() << " output " << j;
+                }
+                EXPECT_EQ(driven, 1u);
+            }
+            EXPECT_EQ(test::coverFault(pool, truth), "");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kaon

@@ -1,0 +1,235 @@
+#include "Covering/Cover.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "Kernel/Exceptions.h"
+#include "Support/TestSupport.h"
+
+namespace kaon {
+namespace {
+
+using test::makePLA;
+using Lines = std::vector<std::string>;
+
+// A function of 2 or 3 inputs given by its on-sets ('1') and off-sets ('0').
+PLA function(int inputs, int outputs, const Lines& terms) {
+    std::string text = ".i " + std::to_string(inputs) + "\n.o " + std::to_string(outputs) + "\n.type fr\n";
+    for (const std::string& t : terms) text += t + "\n";
+    return makePLA(text + ".e\n");
+}
+
+Lines linesOf(const PLA& p) {
+    Lines out;
+    for (const Term& t : p.Terms()) out.push_back(t.im() + " " + t.omString());
+    return out;
+}
+
+std::string bits(const bitvector& v) {
+    std::string s;
+    for (std::uint32_t i = 0; i < v.size(); ++i) s += v.get(i) ? '1' : '0';
+    return s;
+}
+
+// Runs the test body in a fresh directory: Cover::Run appends to trials.csv there.
+class CoverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
+    }
+    void TearDown() override { std::filesystem::current_path(previous); }
+    std::string trials() const { return test::readFile(dir.path() / "trials.csv"); }
+
+    test::TempDir dir;
+    std::filesystem::path previous;
+};
+
+template <typename F>
+std::string messageOf(F f) {
+    try {
+        f();
+    } catch (const CException& e) {
+        return e.getMessage();
+    }
+    return "";
+}
+
+// y0 on-set 110, 111, 011; its off-set the rest.
+const Lines kThreeRows = {"110 1", "111 1", "011 1", "00- 0", "010 0", "10- 0"};
+
+TEST_F(CoverTest, ResolvesUndefinedOutputsByTheImplicantTest) {
+    PLA source = function(2, 2, {"1- 1~", "0- 0~", "-1 ~1", "-0 ~0"});
+    PLA pool = makePLA(".i 2\n.o 2\n.type fr\n11 ~~\n1- ~~\n0- 1~\n.e\n");
+    Cover(source, pool, 0).ResolveUndefOutputs();
+    EXPECT_EQ(linesOf(pool), (Lines{"11 11", "1- 10", "0- 10"}));
+}
+
+TEST_F(CoverTest, CoverVectorsListTheRowsOutputByOutput) {
+    PLA source = function(2, 2, {"1- 1~", "0- 0~", "-1 ~1", "00 ~1", "10 ~0"});
+    PLA pool = makePLA(".i 2\n.o 2\n.type fr\n1- 11\n-- 01\n.e\n");
+    Cover cover(source, pool, 0);
+    cover.ComputeCoverVectors();
+    const Term& a = pool.Terms().front();
+    const Term& b = pool.Terms().back();
+    EXPECT_EQ(bits(a.coverVector), "100");
+    EXPECT_EQ(bits(a.outputCoverVectors[0]), "1");
+    EXPECT_EQ(bits(a.outputCoverVectors[1]), "00");
+    EXPECT_EQ(bits(b.coverVector), "011");
+    EXPECT_EQ(bits(b.outputCoverVectors[0]), "0");
+    EXPECT_EQ(bits(b.outputCoverVectors[1]), "11");
+
+    // Computing again changes nothing.
+    cover.ComputeCoverVector(pool.Terms().front());
+    EXPECT_EQ(bits(a.coverVector), "100");
+}
+
+TEST_F(CoverTest, RemovesDominatedTerms) {
+    struct Case {
+        const char* name;
+        Lines pool;
+        Lines kept;
+    };
+    const std::vector<Case> cases = {
+        {"earlier strict subset", {"110 1", "11- 1"}, {"11- 1"}},
+        {"later strict subset", {"11- 1", "110 1"}, {"11- 1"}},
+        {"strict subset even when cheaper", {"--0 1", "11- 1"}, {"11- 1"}},
+        {"equal rows: more literals go (earlier)", {"110 1", "1-0 1"}, {"1-0 1"}},
+        {"equal rows: more literals go (later)", {"1-0 1", "110 1"}, {"1-0 1"}},
+        {"equal rows and literals: the later goes", {"1-0 1", "-10 1"}, {"1-0 1"}},
+        {"incomparable terms stay", {"11- 1", "-11 1"}, {"11- 1", "-11 1"}},
+        {"a term off for the output covers nothing", {"11- 0", "110 1"}, {"110 1"}},
+        {"the walk goes on after a deleted outer term", {"110 1", "-11 1", "11- 1"}, {"-11 1", "11- 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PLA source = function(3, 1, kThreeRows);
+        std::string text = ".i 3\n.o 1\n.type fr\n";
+        for (const std::string& t : c.pool) text += t + "\n";
+        PLA pool = makePLA(text);
+        Cover(source, pool, 0).RemoveDominatedTerms();
+        EXPECT_EQ(linesOf(pool), c.kept);
+    }
+}
+
+TEST_F(CoverTest, JointCoverageDoesNotCount) {
+    PLA source = function(2, 1, {"1- 1", "0- 0"});
+    PLA pool = makePLA(".i 2\n.o 1\n.type fr\n11 1\n10 1\n.e\n");
+    Cover cover(source, pool, 0);
+    cover.ComputeCoverVectors();
+    EXPECT_EQ(bits(pool.Terms().front().coverVector), "0");
+    EXPECT_EQ(bits(pool.Terms().back().coverVector), "0");
+    EXPECT_EQ(messageOf([&] { cover.Run(); }),
+              "Runtime Exception: Cover::Essentials:: A row that cannot be coverered found");
+}
+
+TEST_F(CoverTest, AnUncoverableRowNeverGivesAResult) {
+    const std::vector<std::pair<int, std::string>> cases = {
+        {0, "Runtime Exception: Cover::Essentials:: A row that cannot be coverered found"},
+        {1, "Runtime Exception: Cover::SolveMatrix: a row that no column covers found"},
+        {3, "Runtime Exception: Cover::SolveMatrix: a row that no column covers found"},
+    };
+    for (const auto& [method, message] : cases) {
+        SCOPED_TRACE(method);
+        PLA source = function(2, 1, {"11 1", "01 1", "-0 0"});
+        PLA pool = makePLA(".i 2\n.o 1\n.type fr\n11 1\n.e\n");
+        EXPECT_EQ(messageOf([&] { Cover(source, pool, method).Run(); }), message);
+    }
+}
+
+TEST_F(CoverTest, RunSelectsTermsAndLogsTheSolverTime) {
+    PLA source = function(3, 1, kThreeRows);
+    PLA pool = makePLA(".i 3\n.o 1\n.type fr\n11- 1\n-11 1\n1-0 1\n.e\n");
+    Cover cover(source, pool, 0);
+    cover.RemoveDominatedTerms();
+    const PLA result = cover.Run();
+    EXPECT_EQ(linesOf(result), (Lines{"11- 1", "-11 1"}));
+    EXPECT_EQ(result.nInputs, 3u);
+    EXPECT_TRUE(result.type == pool.type);
+    EXPECT_TRUE(std::regex_match(trials(), std::regex(R"([-+0-9.e]+; )"))) << trials();
+}
+
+TEST_F(CoverTest, UnknownMethodFailsWhenCoveringStarts) {
+    PLA source = function(3, 1, kThreeRows);
+    PLA pool = makePLA(".i 3\n.o 1\n.type fr\n11- 1\n-11 1\n.e\n");
+    for (const int method : {2, -1, 4}) {
+        EXPECT_EQ(messageOf([&] { Cover(source, pool, method).Run(); }),
+                  "Runtime Exception: Cover::Method not implemented yet");
+    }
+}
+
+TEST_F(CoverTest, NoOnSetRowsKeepOneWidestTermAndGiveAnEmptyResult) {
+    PLA source = function(2, 1, {"1- 0", "0- 0"});
+    PLA pool = makePLA(".i 2\n.o 1\n.type fr\n10 0\n-- 0\n0- 0\n-- 1\n.e\n");
+    Cover cover(source, pool, 0);
+    cover.RemoveDominatedTerms();
+    EXPECT_EQ(linesOf(pool), (Lines{"-- 0"}));
+    PLA result = cover.Run();
+    EXPECT_EQ(result.size(), 0u);
+    cover.Sparse_output(result);
+    EXPECT_EQ(result.size(), 0u);
+    EXPECT_TRUE(std::regex_match(trials(), std::regex(R"([-+0-9.e]+; )"))) << trials();
+}
+
+TEST_F(CoverTest, EmptyPool) {
+    {
+        PLA source = function(2, 1, {"11 1", "0- 0"});
+        PLA pool = makePLA(".i 2\n.o 1\n.type fr\n.e\n");
+        EXPECT_EQ(messageOf([&] { Cover(source, pool, 0).Run(); }),
+                  "Runtime Exception: Cover::Run: the implicant pool is empty but the on-set is not");
+    }
+    {
+        PLA source = function(2, 1, {"-- 0"});
+        PLA pool = makePLA(".i 2\n.o 1\n.type fr\n.e\n");
+        Cover cover(source, pool, 0);
+        cover.RemoveDominatedTerms();
+        PLA result = cover.Run();
+        cover.Sparse_output(result);
+        EXPECT_EQ(result.size(), 0u);
+        EXPECT_EQ(result.nInputs, 2u);
+    }
+}
+
+TEST_F(CoverTest, SparseOutputDisconnectsAndWidens) {
+    // y0 = ab with ab' a don't care; y1 = b.
+    PLA source = function(2, 2, {"11 11", "01 01", "0- 0~", "-0 ~0"});
+    PLA pool = makePLA(".i 2\n.o 2\n.type fr\n11 11\n-1 01\n.e\n");
+    Cover cover(source, pool, 0);
+    cover.RemoveDominatedTerms();
+    PLA result = cover.Run();
+    EXPECT_EQ(linesOf(result), (Lines{"11 11", "-1 01"}));
+    cover.Sparse_output(result);
+    // 11 is not needed for y1; without y1 it no longer needs the literal b.
+    EXPECT_EQ(linesOf(result), (Lines{"1- 1~", "-1 01"}));
+}
+
+TEST_F(CoverTest, ATermNeededForNoOutputStaysDisconnected) {
+    PLA source = function(2, 2, {"11 11", "0- 00"});
+    PLA pool = makePLA(".i 2\n.o 2\n.type fr\n11 11\n1- 11\n.e\n");
+    Cover cover(source, pool, 0);
+    PLA result = PLA::HeaderOf(pool);
+    for (Term& t : pool.Terms()) {
+        cover.ComputeCoverVector(t);
+        result.AppendTerm(t);
+    }
+    cover.Sparse_output(result);
+    // Nothing is tested for a term without outputs, so every literal widens.
+    EXPECT_EQ(linesOf(result), (Lines{"11 11", "-- ~~"}));
+}
+
+TEST_F(CoverTest, ExpandTermTriesEachLiteralOnceInOrder) {
+    // y0 off-set 0-- and 10-: only the last literal of 111 can go; y1 is
+    // undefined in the term and imposes nothing.
+    PLA source = function(3, 2, {"11- 10", "0-- 0~", "10- 0~", "--- ~0"});
+    PLA pool = makePLA(".i 3\n.o 2\n.type fr\n111 1~\n.e\n");
+    Cover cover(source, pool, 0);
+    cover.ExpandTerm(pool.Terms().front());
+    EXPECT_EQ(linesOf(pool), (Lines{"11- 1~"}));
+}
+
+}  // namespace
+}  // namespace kaon
