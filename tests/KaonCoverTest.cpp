@@ -28,6 +28,17 @@ TEST(KaonCover, PrintsCostThenColumnsFromOne) {
     EXPECT_EQ(r.err, "");
 }
 
+// Every method reaches the one cover {1, 3}; each lists it in its own order.
+TEST(KaonCover, MethodChosenByCP) {
+    TempDir dir;
+    dir.write("p.txt", kEssentials);
+    for (const char* method : {"0", "1", "3"}) {
+        const auto r = runProgram("kaon-cover", {"-CP", method, "p.txt"}, dir.path());
+        EXPECT_EQ(r.status, 0) << method << ": " << r.err;
+        EXPECT_TRUE(r.out == "4\n1 3\n" || r.out == "4\n3 1\n") << method << ": " << r.out;
+    }
+}
+
 TEST(KaonCover, EmptyProblemHasAnEmptyCover) {
     TempDir dir;
     dir.write("p.txt", "0 2\n5 6\n");
