@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,13 @@ namespace {
 
 using test::makePLA;
 using Lines = std::vector<std::string>;
+
+// One "seconds; " field as the solver's time is logged.
+bool isSolverTimeField(const std::string& text) {
+    if (text.size() < 3 || text.compare(text.size() - 2, 2, "; ") != 0) return false;
+    const std::string number = text.substr(0, text.size() - 2);
+    return number.find_first_not_of("+-0123456789.e") == std::string::npos;
+}
 
 // A function of 2 or 3 inputs given by its on-sets ('1') and off-sets ('0').
 PLA function(int inputs, int outputs, const Lines& terms) {
@@ -150,7 +156,7 @@ TEST_F(CoverTest, RunSelectsTermsAndLogsTheSolverTime) {
     EXPECT_EQ(linesOf(result), (Lines{"11- 1", "-11 1"}));
     EXPECT_EQ(result.nInputs, 3u);
     EXPECT_TRUE(result.type == pool.type);
-    EXPECT_TRUE(std::regex_match(trials(), std::regex(R"([-+0-9.e]+; )"))) << trials();
+    EXPECT_TRUE(isSolverTimeField(trials())) << trials();
 }
 
 TEST_F(CoverTest, UnknownMethodFailsWhenCoveringStarts) {
@@ -172,7 +178,7 @@ TEST_F(CoverTest, NoOnSetRowsKeepOneWidestTermAndGiveAnEmptyResult) {
     EXPECT_EQ(result.size(), 0u);
     cover.Sparse_output(result);
     EXPECT_EQ(result.size(), 0u);
-    EXPECT_TRUE(std::regex_match(trials(), std::regex(R"([-+0-9.e]+; )"))) << trials();
+    EXPECT_TRUE(isSolverTimeField(trials())) << trials();
 }
 
 TEST_F(CoverTest, EmptyPool) {
