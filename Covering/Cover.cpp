@@ -95,20 +95,30 @@ void Cover::ComputeCoverVector(Term& term) {
     const std::uint32_t m = source.nOutputs;
     if (term.outputCoverVectors.size() == m) return;
     loadRows();
-    ScopeTimer timer(Timed::CubeContains);
     term.coverVector = bitvector();
     term.outputCoverVectors.assign(m, bitvector());
+    const std::uint32_t rows = outputRowStart[m];
+    if (rows == 0) return;
+
+    // The vectors start as zeros; only the rows of the outputs the term
+    // drives need a containment test.
+    term.coverVector.resize(rows);
+    bitvector::word_type* whole = term.coverVector.data();
     const bool sameWidth = term.size() == source.nInputs;
+    ScopeTimer timer(Timed::CubeContains);
     for (std::uint32_t i = 0; i < m; ++i) {
-        const bool on = term.isOM_1(i);
         const std::uint32_t begin = outputRowStart[i];
         const std::uint32_t end = outputRowStart[i + 1];
-        if (on && begin != end && !sameWidth) throw RuntimeException("CubeStd::contains: Comparing incompatible terms");
+        if (begin == end) continue;
         bitvector& own = term.outputCoverVectors[i];
+        own.resize(end - begin);
+        if (!term.isOM_1(i)) continue;
+        if (!sameWidth) throw RuntimeException("CubeStd::contains: Comparing incompatible terms");
+        bitvector::word_type* part = own.data();
         for (std::uint32_t k = begin; k < end; ++k) {
-            const bool bit = on && term.containsRaw(rowCubes[k]);
-            term.coverVector.push_back(bit);
-            own.push_back(bit);
+            if (!term.containsRaw(rowCubes[k])) continue;
+            whole[k / 32] |= bitvector::word_type{1} << (k % 32);
+            part[(k - begin) / 32] |= bitvector::word_type{1} << ((k - begin) % 32);
         }
     }
 }
@@ -137,42 +147,10 @@ void Cover::RemoveDominatedTerms() {
     }
     coverage.seal();
 
-    // The surviving terms as a linked list in pool order; n is the sentinel.
-    std::vector<std::uint32_t> next(n + 1), prev(n + 1);
-    for (std::uint32_t k = 0; k <= n; ++k) {
-        next[k] = k == n ? 0 : k + 1;
-        prev[k] = k == 0 ? n : k - 1;
-    }
-    std::vector<std::uint8_t> deleted(n, 0);
-    auto erase = [&](std::uint32_t k) {
-        deleted[k] = 1;
-        next[prev[k]] = next[k];
-        prev[next[k]] = prev[k];
-    };
-
-    std::uint32_t q = next[n];
-    while (q != n) {
-        bool qDeleted = false;
-        std::uint32_t r = next[q];
-        while (r != n) {
-            bool qHasR = false;
-            bool rHasQ = false;
-            coverage.compare(q, r, qHasR, rHasQ);
-            const bool dropQ = rHasQ && (!qHasR || dc[q] < dc[r]);
-            if (dropQ) {
-                const std::uint32_t following = next[q];
-                erase(q);
-                q = following;
-                qDeleted = true;
-                break;
-            }
-            const std::uint32_t following = next[r];
-            if (qHasR) erase(r);
-            r = following;
-        }
-        if (!qDeleted) q = next[q];
-    }
-
+    // Of two terms with equal coverage the one with fewer don't cares goes,
+    // on equal counts the later one.
+    std::vector<std::uint8_t> deleted;
+    coverage.markDominated(deleted, [&](std::uint32_t q, std::uint32_t r) { return dc[q] >= dc[r]; });
     for (std::uint32_t k = 0; k < n; ++k) {
         if (deleted[k]) pool.DeleteTerm(term[k]);
     }

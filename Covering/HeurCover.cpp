@@ -104,7 +104,8 @@ bool HeurCover::ColDominanceRemoval() {
     }
     if (nColumns == 1) {
         const std::uint32_t c = columns.begin();
-        if (firstCoveredRow(c) != rows.end()) {
+        compactColumn(c);
+        if (colStart[c] != colEnd[c]) {
             AddToSolution(c);
         } else {
             RemoveColumn(c);
@@ -112,48 +113,27 @@ bool HeurCover::ColDominanceRemoval() {
         return true;
     }
 
-    // The columns as sets over the remaining rows, numbered densely.
+    // The remaining columns as sets over the remaining rows, both numbered
+    // densely in list order; of equal columns the earlier stays.
     rowSlot.resize(matrix.rows());
     std::uint32_t slot = 0;
     for (std::uint32_t r = rows.begin(); r != rows.end(); r = rows.next[r]) rowSlot[r] = slot++;
-    columnSlot.resize(matrix.columns());
+    slotColumn.clear();
     sets.reset(nColumns, nRows);
-    slot = 0;
     for (std::uint32_t c = columns.begin(); c != columns.end(); c = columns.next[c]) {
-        columnSlot[c] = slot;
-        for (std::uint32_t k = colStart[c]; k < colEnd[c]; ++k) {
-            if (rows.present[colRows[k]]) sets.add(slot, rowSlot[colRows[k]]);
-        }
-        ++slot;
+        compactColumn(c);
+        for (std::uint32_t k = colStart[c]; k < colEnd[c]; ++k) sets.add(slotColumn.size(), rowSlot[colRows[k]]);
+        slotColumn.push_back(c);
     }
     sets.seal();
+    sets.markDominated(dominated, [](std::uint32_t, std::uint32_t) { return true; });
 
     bool removed = false;
-    std::uint32_t a = columns.begin();
-    while (a != columns.end()) {
-        bool aRemoved = false;
-        std::uint32_t b = columns.next[a];
-        while (b != columns.end()) {
-            bool bInA = false;
-            bool aInB = false;
-            sets.compare(columnSlot[a], columnSlot[b], bInA, aInB);
-            if (bInA) {
-                const std::uint32_t following = columns.next[b];
-                RemoveColumn(b);
-                removed = true;
-                b = following;
-            } else if (aInB) {
-                const std::uint32_t following = columns.next[a];
-                RemoveColumn(a);
-                removed = true;
-                aRemoved = true;
-                a = following;
-                break;
-            } else {
-                b = columns.next[b];
-            }
+    for (std::size_t s = 0; s < slotColumn.size(); ++s) {
+        if (dominated[s]) {
+            RemoveColumn(slotColumn[s]);
+            removed = true;
         }
-        if (!aRemoved) a = columns.next[a];
     }
     return removed;
 }
@@ -256,11 +236,12 @@ void HeurCover::RemoveColumn(std::uint32_t column) {
     }
 }
 
-std::uint32_t HeurCover::firstCoveredRow(std::uint32_t column) {
+void HeurCover::compactColumn(std::uint32_t column) {
+    std::uint32_t kept = colStart[column];
     for (std::uint32_t k = colStart[column]; k < colEnd[column]; ++k) {
-        if (rows.present[colRows[k]]) return colRows[k];
+        if (rows.present[colRows[k]]) colRows[kept++] = colRows[k];
     }
-    return rows.end();
+    colEnd[column] = kept;
 }
 
 }  // namespace kaon

@@ -53,7 +53,8 @@ private:
         void erase(std::uint32_t i) noexcept;
     };
 
-    std::uint32_t firstCoveredRow(std::uint32_t column);
+    // Drops the removed rows from a column list.
+    void compactColumn(std::uint32_t column);
 
     const CovMatrix& matrix;
     RandomSource random;
@@ -79,7 +80,8 @@ private:
     std::vector<std::uint32_t> candidates;
     std::vector<std::uint32_t> weighted;
     std::vector<std::uint32_t> rowSlot;
-    std::vector<std::uint32_t> columnSlot;
+    std::vector<std::uint32_t> slotColumn;
+    std::vector<std::uint8_t> dominated;
     SubsetTable sets;
 };
 

@@ -1,11 +1,13 @@
-// A table of sets over one small universe, one packed row of 64-bit words
-// per set, for the pairwise containment tests of the dominance passes.
+// A table of sets over one universe, one packed row of 64-bit words per set,
+// for the dominance passes of the covering: the pool terms over the rows
+// they cover, and the columns of a covering matrix over the remaining rows.
 //
-// Covering sets are sparse: each row keeps its population and the range of
-// its non-zero words, so most pairs are told apart without touching a word,
-// and the others are scanned only where both rows can differ.
+// Each row keeps its population, the range of its non-zero words and the or
+// of its words, so most pairs are told apart without touching a word, and
+// the others are scanned only where both rows can differ.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -23,18 +25,106 @@ public:
     // Or-s 32-bit words (element i in word i / 32) into a set; the last word
     // is taken under lastMask.
     void addWords(std::size_t set, const std::uint32_t* words, std::size_t count, std::uint32_t lastMask);
-    // Computes populations and ranges; call after the last add.
+    // Computes populations, ranges and which sets hold each element; call
+    // after the last add.
     void seal();
 
     // aHasB: every element of b is in a; bHasA: every element of a is in b.
     void compare(std::size_t a, std::size_t b, bool& aHasB, bool& bHasA) const;
 
+    // Marks (sets to 1 in dead, one entry per set) every set that another
+    // set strictly contains and, of equal sets, all but one: of two equal
+    // sets a < b, keepFirst(a, b) tells whether a stays.
+    //
+    // This is the outcome of the pairwise walk "for each set a in order, for
+    // each later set b still there: drop b if a contains it, else drop a if b
+    // contains it", whatever the order of the walk: a set strictly contained
+    // in another is dropped by the greatest set above it, which is never
+    // dropped, and of equal greatest sets the preferred one stays.
+    template <typename KeepFirst>
+    void markDominated(std::vector<std::uint8_t>& dead, KeepFirst keepFirst);
+
 private:
+    struct Extent {
+        std::uint64_t signature;   // the or of all words: a subset's bits are among its superset's
+        std::uint32_t first;       // first non-zero word
+        std::uint32_t last;        // one past the last non-zero word; first == last: empty
+        std::uint32_t population;  // number of elements
+    };
+
+    // The sets after `set` that may be compared with it: those sharing an
+    // element with it (disjoint non-empty sets never contain each other), or
+    // simply all later ones when gathering costs more.
+    void laterCandidates(std::uint32_t set, const std::vector<std::uint8_t>& dead);
+
     std::size_t wordsPerSet = 0;
     std::vector<std::uint64_t> data;
-    std::vector<std::uint32_t> first;  // first non-zero word
-    std::vector<std::uint32_t> last;   // one past the last non-zero word; first == last: empty
-    std::vector<std::uint32_t> population;
+    std::vector<Extent> extent;
+    std::vector<std::uint32_t> holderStart, holders;  // per element, the sets holding it
+    std::vector<std::uint32_t> stamp, candidates;
 };
+
+inline void SubsetTable::compare(std::size_t a, std::size_t b, bool& aHasB, bool& bHasA) const {
+    const Extent& ea = extent[a];
+    const Extent& eb = extent[b];
+    // A subset lies within the word range of its superset and is not larger.
+    aHasB = eb.population == 0 || (eb.population <= ea.population && (eb.signature & ~ea.signature) == 0 &&
+                                   ea.first <= eb.first && eb.last <= ea.last);
+    bHasA = ea.population == 0 || (ea.population <= eb.population && (ea.signature & ~eb.signature) == 0 &&
+                                   eb.first <= ea.first && ea.last <= eb.last);
+    if (!aHasB && !bHasA) return;
+    // Outside the common range at most one row has bits, and the flags above
+    // already account for them.
+    const std::uint32_t lo = std::max(ea.first, eb.first);
+    const std::uint32_t hi = std::min(ea.last, eb.last);
+    const std::uint64_t* ra = data.data() + a * wordsPerSet;
+    const std::uint64_t* rb = data.data() + b * wordsPerSet;
+    for (std::uint32_t w = lo; w < hi && (aHasB || bHasA); ++w) {
+        if (rb[w] & ~ra[w]) aHasB = false;
+        if (ra[w] & ~rb[w]) bHasA = false;
+    }
+}
+
+template <typename KeepFirst>
+void SubsetTable::markDominated(std::vector<std::uint8_t>& dead, KeepFirst keepFirst) {
+    const auto n = static_cast<std::uint32_t>(extent.size());
+    dead.assign(n, 0);
+    if (n == 0) return;
+
+    // Empty sets are contained in every set: all go when any set is not
+    // empty, else all but the preferred one.
+    std::uint32_t nonEmpty = 0;
+    for (std::uint32_t s = 0; s < n; ++s) nonEmpty += extent[s].population != 0;
+    if (nonEmpty == 0) {
+        std::uint32_t best = 0;
+        for (std::uint32_t s = 1; s < n; ++s) {
+            if (keepFirst(best, s)) {
+                dead[s] = 1;
+            } else {
+                dead[best] = 1;
+                best = s;
+            }
+        }
+        return;
+    }
+    for (std::uint32_t s = 0; s < n; ++s) dead[s] = extent[s].population == 0;
+
+    for (std::uint32_t a = 0; a < n; ++a) {
+        if (dead[a]) continue;
+        laterCandidates(a, dead);
+        for (const std::uint32_t b : candidates) {
+            if (dead[b]) continue;
+            bool aHasB = false;
+            bool bHasA = false;
+            compare(a, b, aHasB, bHasA);
+            if (aHasB && (!bHasA || keepFirst(a, b))) {
+                dead[b] = 1;
+            } else if (bHasA) {
+                dead[a] = 1;
+                break;
+            }
+        }
+    }
+}
 
 }  // namespace kaon

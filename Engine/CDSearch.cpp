@@ -12,7 +12,6 @@
 // position has its candidate.
 #include "Engine/CDSearch.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstdlib>
 

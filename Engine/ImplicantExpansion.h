@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "Engine/TermSet.h"
 #include "Kernel/PLA.h"
 
 namespace kaon {
@@ -18,9 +19,11 @@ public:
 
     // Per output, one widened copy per term, appended after the walk.
     void ExpandFast();
-    // Per output, one copy per successful removal, each wider than the last.
+    // Per output, one copy per successful removal, each wider than the last,
+    // expanded again in turn; a copy equal to a held term is not appended.
     void ExpandMultiple();
-    // Per output, one copy per single removable literal, expanded again in turn.
+    // Per output, one copy per single removable literal, expanded again in
+    // turn; a copy equal to a held term is not appended.
     void ExpandExhaustive();
     // Every term widened in place as far as all its '1' outputs allow.
     void ExpandScatter();
@@ -37,7 +40,8 @@ private:
     PLA& source;
     PLA& target;
     std::int32_t expansionMethod;
-    Term work;  // the copy being widened, reused for every term
+    Term work;      // the copy being widened, reused for every term
+    TermSet held;   // the target's terms, during a walk that widens its own copies
 };
 
 }  // namespace kaon

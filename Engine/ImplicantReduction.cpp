@@ -3,6 +3,12 @@
 // output switched on, are appended to the pool. Only the first gained output
 // (in increasing order) is taken per copy.
 //
+// The exhaustive method narrows its own copies again, and the same copy
+// arises along many orders of fixing inputs; a copy equal to a term already
+// in the pool is not appended. The first one yields everything the repeat
+// would, in the same order, and the covering front end would delete the
+// repeat as dominated, so the covering sees the same pool.
+//
 // The fast and multiple methods reduce only the terms present when they
 // start; their copies are appended at once and the walk stops at the last
 // original term, which gives the same pool as collecting them first.
@@ -23,6 +29,7 @@ void ImplicantReduction::Run() {
 }
 
 void ImplicantReduction::ReduceFast() {
+    merging = false;
     PLA::TermList& terms = pool.Terms();
     std::size_t left = terms.size();
     for (auto it = terms.begin(); left > 0; ++it, --left) {
@@ -48,6 +55,8 @@ void ImplicantReduction::ReduceCopies(bool reduceCopies) {
     // Every appended copy has one '-' input fewer than its origin, so the
     // exhaustive walk over its own copies ends.
     std::size_t left = reduceCopies ? static_cast<std::size_t>(-1) : terms.size();
+    if (reduceCopies) held.Reset(pool);
+    merging = reduceCopies;
     for (auto it = terms.begin(); it != terms.end() && left > 0; ++it, --left) {
         work = *it;
         for (std::uint32_t p = 0; p < work.size(); ++p) {
@@ -70,7 +79,7 @@ std::int64_t ImplicantReduction::GainTest() {
 
 void ImplicantReduction::AppendGain(std::uint32_t gained) {
     work.setOM_1(gained);
-    pool.AppendTerm(work);
+    if (!merging || held.Insert(work)) pool.AppendTerm(work);
     work.setOM_0(gained);
 }
 

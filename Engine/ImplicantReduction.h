@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "Engine/TermSet.h"
 #include "Kernel/PLA.h"
 
 namespace kaon {
@@ -20,7 +21,8 @@ public:
     void ReduceFast();
     // Per '-' input, the copies with '1' and with '0' there that gain an output.
     void ReduceMultiple();
-    // As multiple, with every copy appended at once and reduced again in turn.
+    // As multiple, with every copy appended at once and reduced again in
+    // turn; a copy equal to a held term is not appended.
     void ReduceExhaustive();
 
 private:
@@ -33,7 +35,9 @@ private:
     PLA& source;
     PLA& pool;
     std::int32_t reductionMethod;
-    Term work;  // the copy being narrowed, reused for every term
+    Term work;             // the copy being narrowed, reused for every term
+    bool merging = false;  // skip copies equal to a held term
+    TermSet held;          // the pool's terms, while merging
 };
 
 }  // namespace kaon

@@ -4,18 +4,28 @@
 // order), so every step keeps the order of the textbook recursion. What
 // differs is how the work is laid out, because wide functions spend their
 // time and memory here:
+//  - Cubes live once, as fixed-width bit planes in one store; covers are
+//    lists of cube numbers. A cofactor never rewrites or copies a cube: it
+//    drops the cubes that miss the cofactoring literals and removes those
+//    variables from a mask of live variables that goes with the cover. Both
+//    halves of a split share the cubes that lack the split variable.
+//  - The unate complement reads the personality matrix straight from the
+//    cubes under the same mask (a row has '1' where a live literal is fixed).
+//  - Each cube lists the plane words that hold its fixed literals, so the
+//    sparse cubes of wide functions cost their literals, not their width.
 //  - Both recursions run on an explicit stack of pending halves instead of
-//    the call stack: their depth grows with the input count, and a function
-//    with thousands of inputs must not depend on the thread's stack size.
-//  - Covers are consumed as they are split: a cube moves into the one half it
-//    belongs to, and only the cubes that belong to both halves are copied.
-//  - Identical cubes are paired word-wise on the bit planes; large merges
-//    pair them through a hash index instead of a quadratic scan.
+//    the call stack: their depth grows with the input count, and a wide
+//    function must not depend on the thread's stack size.
+//  - Identical cubes are paired word-wise; large merges pair them through a
+//    hash index instead of a quadratic scan.
+// The functions of the header are thin adapters over this engine, except the
+// few small steps that the engine folds into its masks.
 #include "Kernel/Complement.h"
 
 #include <algorithm>
 #include <bit>
 #include <new>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +37,9 @@ namespace kaon {
 namespace {
 
 using word = bitvector::word_type;
+using Ids = std::vector<std::uint32_t>;
+using Mask = std::vector<word>;
+constexpr unsigned wordBits = bitvector::wordBits;
 
 // Runs body and reports a failed allocation as the complement functions do.
 template <class Body>
@@ -38,296 +51,623 @@ auto guarded(const char* function, Body&& body) -> decltype(body()) {
     }
 }
 
-// Bits of one word of a cube selected from its value and dc planes.
-word fixedBits(word, word dc) noexcept { return ~dc; }
-word oneBits(word value, word dc) noexcept { return value & ~dc; }
-word zeroBits(word value, word dc) noexcept { return ~value & ~dc; }
+std::size_t wordsFor(std::uint32_t n) { return (static_cast<std::size_t>(n) + wordBits - 1) / wordBits; }
+bool testBit(const word* w, std::uint32_t i) { return (w[i / wordBits] >> (i % wordBits)) & 1u; }
+void setBit(word* w, std::uint32_t i) { w[i / wordBits] |= word{1} << (i % wordBits); }
+void clearBit(word* w, std::uint32_t i) { w[i / wordBits] &= ~(word{1} << (i % wordBits)); }
 
-// Calls visit(i), in ascending order, for every position i that select picks.
+// Calls visit(i) for every set bit i of bits (one word at position w).
 template <class Visit>
-void forEachPosition(const CubeStd& c, word (*select)(word, word), Visit&& visit) {
-    const bitvector& values = c.values();
-    const std::size_t words = values.wordCount();
-    for (std::size_t w = 0; w < words; ++w) {
-        word bits = select(values.data()[w], c.dcs().data()[w]);
-        if (w + 1 == words) bits &= values.lastWordMask();
-        for (; bits != 0; bits &= bits - 1)
-            visit(static_cast<std::uint32_t>(w * bitvector::wordBits +
-                                             static_cast<unsigned>(std::countr_zero(bits))));
-    }
+void forEachBit(std::size_t w, word bits, Visit&& visit) {
+    for (; bits != 0; bits &= bits - 1)
+        visit(static_cast<std::uint32_t>(w * wordBits + static_cast<unsigned>(std::countr_zero(bits))));
 }
 
-bool anyPosition(const CubeStd& c, word (*select)(word, word)) {
-    const bitvector& values = c.values();
-    const std::size_t words = values.wordCount();
-    for (std::size_t w = 0; w < words; ++w) {
-        word bits = select(values.data()[w], c.dcs().data()[w]);
-        if (w + 1 == words) bits &= values.lastWordMask();
-        if (bits != 0) return true;
-    }
-    return false;
-}
+// Rows of a fixed number of words, numbered; freed numbers are reused.
+class RowStore {
+public:
+    explicit RowStore(std::size_t wordsPerRow) : stride(wordsPerRow) {}
 
-bool identical(const CubeStd& a, const CubeStd& b) noexcept {
-    return a.values() == b.values() && a.dcs() == b.dcs();
-}
-
-std::uint64_t cubeHash(const CubeStd& c) noexcept {
-    const bitvector& values = c.values();
-    const std::size_t words = values.wordCount();
-    std::uint64_t h = 0x9E3779B97F4A7C15u;
-    for (std::size_t w = 0; w < words; ++w) {
-        word v = values.data()[w];
-        word d = c.dcs().data()[w];
-        if (w + 1 == words) {
-            v &= values.lastWordMask();
-            d &= values.lastWordMask();
+    // A new all-zero row. Pointers from row() do not survive it.
+    std::uint32_t add() {
+        if (!freed.empty()) {
+            const std::uint32_t id = freed.back();
+            freed.pop_back();
+            std::fill_n(row(id), stride, word{0});
+            return id;
         }
-        h ^= (static_cast<std::uint64_t>(v) << 32) | d;
-        h *= 0xFF51AFD7ED558CCDu;
-        h ^= h >> 33;
+        const auto id = static_cast<std::uint32_t>(words.size() / stride);
+        words.resize(words.size() + stride, 0);
+        return id;
     }
-    return h;
-}
+    void release(std::uint32_t id) { freed.push_back(id); }
+    word* row(std::uint32_t id) { return words.data() + id * stride; }
+    const word* row(std::uint32_t id) const { return words.data() + id * stride; }
+    bool same(std::uint32_t a, std::uint32_t b) const {
+        return std::equal(row(a), row(a) + stride, row(b));
+    }
+    std::uint64_t hash(std::uint32_t id) const {
+        std::uint64_t h = 0x9E3779B97F4A7C15u;
+        for (const word* w = row(id); w != row(id) + stride; ++w) {
+            h = (h ^ *w) * 0xFF51AFD7ED558CCDu;
+            h ^= h >> 29;
+        }
+        return h;
+    }
 
-void requireWidth(const SoPLA& F, const char* function) {
-    for (const CubeStd& c : F)
-        if (c.size() != F.nInputs) throw RuntimeException(std::string(function) + ": Incompatible PLAs.");
-}
+private:
+    std::size_t stride;
+    std::vector<word> words;
+    Ids freed;
+};
 
-CubeStd allZeroRow(std::uint32_t n) {
-    CubeStd row(n);
-    for (std::uint32_t i = 0; i < n; ++i) row.setLit_0(i);
-    return row;
-}
-
-// Below this many cube pairs a plain scan beats building a hash index.
+// Below this many row pairs a plain scan beats building a hash index.
 constexpr std::size_t scanLimit = 256;
 
-// Moves to R, in A's order, every cube of A that has an identical cube in B,
-// and erases its partner: the first cube of B, in B's order, not yet paired.
+using HashIndex = std::vector<std::pair<std::uint64_t, std::size_t>>;
+
+// Moves to R, in A's order, every row of A that has an identical row in B,
+// and releases its partner: the first row of B, in B's order, not yet paired.
 // Identical partners are interchangeable, so which of the two is kept does
-// not show in the result.
-void movePairs(SoPLA& A, SoPLA& B, SoPLA& R) {
+// not show in the result. A and B keep their other rows, in order.
+void movePairs(RowStore& store, Ids& A, Ids& B, Ids& R, HashIndex& index) {
     if (A.empty() || B.empty()) return;
+    constexpr std::uint32_t gone = ~std::uint32_t{0};
+    std::size_t keptA = 0;
     if (A.size() * B.size() <= scanLimit) {
-        for (auto a = A.begin(); a != A.end();) {
-            const auto next = std::next(a);
-            const auto b = std::find_if(B.begin(), B.end(), [&](const CubeStd& c) { return identical(*a, c); });
-            if (b != B.end()) {
-                B.EraseTerm(b);
-                R.Splice(A, a);
+        for (std::uint32_t a : A) {
+            const auto b = std::find_if(B.begin(), B.end(),
+                                        [&](std::uint32_t id) { return id != gone && store.same(a, id); });
+            if (b == B.end()) {
+                A[keptA++] = a;
+                continue;
             }
-            a = next;
+            store.release(*b);
+            *b = gone;
+            R.push_back(a);
         }
-        return;
-    }
-    // B's cubes sorted by hash; a stable sort keeps B's order among equal
-    // hashes, and a paired entry is retired by pointing it at B.end().
-    std::vector<std::pair<std::uint64_t, SoPLA::iterator>> index;
-    index.reserve(B.size());
-    for (auto b = B.begin(); b != B.end(); ++b) index.emplace_back(cubeHash(*b), b);
-    std::stable_sort(index.begin(), index.end(),
-                     [](const auto& x, const auto& y) { return x.first < y.first; });
-    for (auto a = A.begin(); a != A.end();) {
-        const auto next = std::next(a);
-        const std::uint64_t h = cubeHash(*a);
-        auto entry = std::lower_bound(index.begin(), index.end(), h,
-                                      [](const auto& x, std::uint64_t key) { return x.first < key; });
-        for (; entry != index.end() && entry->first == h; ++entry) {
-            if (entry->second == B.end() || !identical(*a, *entry->second)) continue;
-            B.EraseTerm(entry->second);
-            entry->second = B.end();
-            R.Splice(A, a);
-            break;
+    } else {
+        // B's positions sorted by hash; a stable sort keeps B's order among
+        // equal hashes.
+        index.clear();
+        for (std::size_t k = 0; k < B.size(); ++k) index.emplace_back(store.hash(B[k]), k);
+        std::stable_sort(index.begin(), index.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        for (std::uint32_t a : A) {
+            const std::uint64_t h = store.hash(a);
+            auto entry = std::lower_bound(index.begin(), index.end(), h,
+                                          [](const auto& x, std::uint64_t key) { return x.first < key; });
+            bool paired = false;
+            for (; entry != index.end() && entry->first == h; ++entry) {
+                std::uint32_t& b = B[entry->second];
+                if (b == gone || !store.same(a, b)) continue;
+                store.release(b);
+                b = gone;
+                R.push_back(a);
+                paired = true;
+                break;
+            }
+            if (!paired) A[keptA++] = a;
         }
-        a = next;
     }
+    A.resize(keptA);
+    B.erase(std::remove(B.begin(), B.end(), gone), B.end());
 }
+
+// What IsUnate finds out about a cover.
+struct Analysis {
+    enum Kind { Unate, FullCube, Binate } kind = Unate;
+    std::uint32_t splitVar = 0;
+    Mask commonValue, commonFixed;  // the common cube's planes
+};
 
 // A split of a binate cover that waits for the complements of its halves.
 struct ShannonFrame {
-    SoPLA F0;                // the x = '0' half, complemented after the x = '1' half
-    SoPLA G1;                // complement of the x = '1' half, once known
-    SoPLA commonComplement;  // complement of the common cube, appended last
+    Ids F0;      // the x = '0' half, complemented after the x = '1' half
+    Ids G1;      // complement of the x = '1' half, once known
+    Ids common;  // complement of the common cube, appended last
     std::uint32_t x = 0;
     bool haveG1 = false;
+    void reset() {
+        F0.clear();
+        G1.clear();
+        common.clear();
+        haveG1 = false;
+    }
 };
-
-// Splits F on x in place: F keeps the cubes that meet x = '0' and returns
-// those that meet x = '1', both in F's order with x raised to '-'. Only the
-// cubes without x, which belong to both halves, are copied.
-SoPLA splitOn(SoPLA& F, std::uint32_t x) {
-    SoPLA F1 = F.CopyHeader();
-    for (auto it = F.begin(); it != F.end();) {
-        const auto next = std::next(it);
-        switch (it->lit(x)) {
-            case '1':
-                it->setLit_dc(x);
-                F1.Splice(F, it);
-                break;
-            case '0':
-                it->setLit_dc(x);
-                break;
-            default:
-                F1.AppendTerm(*it);
-                break;
-        }
-        it = next;
-    }
-    return F1;
-}
-
-// Complements F directly into done (true), or strips its common cube, splits
-// it and pushes the split, leaving the x = '1' half in F (false).
-bool complementOrSplit(SoPLA& F, SoPLA& done, std::vector<ShannonFrame>& pending) {
-    UnateInfo info;
-    if (!IsUnate(F, info)) {
-        done = UnateComplement(F);
-        F.Clear();
-        return true;
-    }
-    if (info.hasFullCube) {
-        done = F.CopyHeader();
-        F.Clear();
-        return true;
-    }
-    ShannonFrame frame;
-    frame.x = static_cast<std::uint32_t>(info.splitVar);
-    frame.commonComplement = F.CopyHeader();
-    if (anyPosition(info.commonCube, fixedBits)) {
-        SoPLA common = F.CopyHeader();
-        common.AppendTerm(info.commonCube);
-        frame.commonComplement = UnateComplement(common);
-        std::vector<std::uint32_t> fixed;
-        forEachPosition(info.commonCube, fixedBits, [&](std::uint32_t i) { fixed.push_back(i); });
-        for (CubeStd& c : F)
-            for (std::uint32_t i : fixed) c.setLit_dc(i);
-    }
-    SoPLA F1 = splitOn(F, frame.x);
-    frame.F0 = std::move(F);
-    F = std::move(F1);
-    pending.push_back(std::move(frame));
-    return false;
-}
 
 // A split of a personality matrix that waits for the complements of its halves.
 struct PersFrame {
-    SoPLA M1;  // every row with x removed, complemented after the rows lacking x
-    SoPLA K0;  // complement of the rows lacking x, once known
+    Ids M1;  // every row, complemented after the rows that lack x
+    Ids K0;  // complement of the rows that lack x, once known
     std::uint32_t x = 0;
     bool haveK0 = false;
+    void reset() {
+        M1.clear();
+        K0.clear();
+        haveK0 = false;
+    }
 };
 
-// The cases of a personality matrix that need no split.
-bool persLeaf(const SoPLA& M, SoPLA& done) {
-    done = M.CopyHeader();
-    if (M.empty()) {
-        done.AppendTerm(allZeroRow(M.nInputs));
-        return true;
+// Pending splits, deepest last, each with the live variables of its halves.
+// Frames and their lists are kept when popped and reused by the next push, so
+// a recursion allocates only while it first reaches a depth.
+template <class Frame>
+class SplitStack {
+public:
+    explicit SplitStack(std::size_t words) : W(words) {}
+    bool empty() const { return depth == 0; }
+    Frame& push(const Mask& live) {
+        if (depth == frames.size()) frames.emplace_back();
+        Frame& f = frames[depth];
+        f.reset();
+        lives.resize((depth + 1) * W);
+        std::copy(live.begin(), live.end(), lives.begin() + static_cast<std::ptrdiff_t>(depth * W));
+        ++depth;
+        return f;
     }
-    for (const CubeStd& row : M)
-        if (!anyPosition(row, oneBits)) return true;
-    if (M.size() == 1) {
-        done = Demorgan(M, M.front());
-        return true;
+    Frame& top() { return frames[depth - 1]; }
+    void restoreLive(Mask& live) const {
+        const auto from = lives.begin() + static_cast<std::ptrdiff_t>((depth - 1) * W);
+        std::copy(from, from + static_cast<std::ptrdiff_t>(W), live.begin());
     }
-    return false;
+    void pop() { --depth; }
+
+private:
+    std::size_t W;
+    std::vector<Frame> frames;
+    std::size_t depth = 0;
+    Mask lives;
+};
+
+// The complement engine for covers of n inputs. Input cubes are stored as
+// value and dc planes; result cubes likewise; personality rows as one plane
+// of present variables.
+class Engine {
+public:
+    explicit Engine(std::uint32_t width)
+        : n(width), W(wordsFor(width)), inputs(2 * W), results(2 * W), rows(W), full(W, ~word{0}),
+          shannon(W), pers(W) {
+        if (W > 0) full.back() = bitvector::maskFor(n);
+    }
+
+    std::uint32_t addCube(const CubeStd& c) { return listWords(put(inputs, c)); }
+    // A personality row: its '1's are stored as fixed literals.
+    std::uint32_t addRow(const CubeStd& r) {
+        const std::uint32_t id = inputs.add();
+        word* p = inputs.row(id);
+        for (std::size_t w = 0; w < W; ++w) {
+            p[w] = r.values().data()[w] & ~r.dcs().data()[w] & full[w];
+            p[W + w] = ~p[w] & full[w];
+        }
+        return listWords(id);
+    }
+    std::uint32_t addResult(const CubeStd& c) { return put(results, c); }
+    const Mask& allLive() const { return full; }
+
+    // Each of these leaves its result in out.
+    const Analysis& analyse(const Ids& F, const Mask& live);
+    void complement(Ids F, Mask live, Ids& out);
+    void unateComplement(const Ids& F, const Mask& live, Ids& out);
+    void persComplement(const Ids& M, const Mask& live, Ids& out);
+    std::uint32_t splitSelect(const Ids& M, const Mask& live);
+    // Merges the complements of the halves of a split on x into G0.
+    void mergeHalves(Ids& G0, Ids& G1, std::uint32_t x);
+
+    SoPLA exportResults(const Ids& ids) const;
+    SoPLA exportRows(const Ids& ids) const;
+    CubeStd cubeOf(const word* value, const word* fixed) const;
+
+private:
+    static std::uint32_t put(RowStore& store, const CubeStd& c);
+    std::uint32_t listWords(std::uint32_t id);
+    // The words of input cube id that hold fixed literals, ascending.
+    std::span<const std::uint32_t> fixedWords(std::uint32_t id) const {
+        return {wordList.data() + wordStart[id], wordStart[id + 1] - wordStart[id]};
+    }
+    // Live fixed literals of input cube id in word w: the personality row.
+    word present(std::uint32_t id, std::size_t w, const Mask& live) const {
+        return ~inputs.row(id)[W + w] & live[w];
+    }
+    word value(std::uint32_t id, std::size_t w) const { return inputs.row(id)[w]; }
+    bool hasPresent(std::uint32_t id, const Mask& live) const {
+        for (std::uint32_t w : fixedWords(id))
+            if (present(id, w, live) != 0) return true;
+        return false;
+    }
+    void complementOfCommon(Ids& out);
+
+    std::uint32_t n;
+    std::size_t W;       // words per plane
+    RowStore inputs;     // cubes of the cover (never changed)
+    RowStore results;    // cubes of complements
+    RowStore rows;       // rows of personality complements
+    Mask full;           // every variable live
+    std::vector<std::uint32_t> wordList;    // fixedWords of every input cube, in id order
+    std::vector<std::size_t> wordStart{0};  // where each cube's words begin in wordList
+
+    // Scratch, kept to avoid allocating per recursion step.
+    Analysis found;                        // the last analyse
+    std::vector<std::size_t> zeros, ones;  // analyse: literal counts, zero between calls
+    Mask touched;                          // analyse: variables with a count
+    std::vector<std::size_t> count;        // splitSelect: rows per candidate variable
+    SplitStack<ShannonFrame> shannon;
+    SplitStack<PersFrame> pers;
+    Ids half;                              // the half being split off
+    Ids merged;                            // a merge under way
+    HashIndex index;                       // movePairs
+    Ids persRows, persDone;                // persComplement: current matrix, complement rows
+    Mask persLive, polarityFixed, polarityValue;
+};
+
+std::uint32_t Engine::put(RowStore& store, const CubeStd& c) {
+    const std::uint32_t id = store.add();
+    word* p = store.row(id);
+    const std::size_t words = c.values().wordCount();
+    for (std::size_t w = 0; w < words; ++w) {
+        const word mask = w + 1 == words ? c.values().lastWordMask() : ~word{0};
+        p[w] = c.values().data()[w] & ~c.dcs().data()[w] & mask;
+        p[words + w] = c.dcs().data()[w] & mask;
+    }
+    return id;
+}
+
+std::uint32_t Engine::listWords(std::uint32_t id) {
+    const word* dc = inputs.row(id) + W;
+    for (std::size_t w = 0; w < W; ++w)
+        if ((~dc[w] & full[w]) != 0) wordList.push_back(static_cast<std::uint32_t>(w));
+    wordStart.push_back(wordList.size());
+    return id;
+}
+
+CubeStd Engine::cubeOf(const word* value, const word* fixed) const {
+    CubeStd c(n);
+    for (std::size_t w = 0; w < W; ++w)
+        forEachBit(w, fixed[w], [&](std::uint32_t i) {
+            if (testBit(value, i))
+                c.setLit_1(i);
+            else
+                c.setLit_0(i);
+        });
+    return c;
+}
+
+SoPLA Engine::exportResults(const Ids& ids) const {
+    SoPLA R;
+    R.nInputs = n;
+    Mask fixed(W);
+    for (std::uint32_t id : ids) {
+        const word* p = results.row(id);
+        for (std::size_t w = 0; w < W; ++w) fixed[w] = ~p[W + w] & full[w];
+        R.AppendTerm(cubeOf(p, fixed.data()));
+    }
+    return R;
+}
+
+SoPLA Engine::exportRows(const Ids& ids) const {
+    SoPLA R;
+    R.nInputs = n;
+    for (std::uint32_t id : ids) R.AppendTerm(cubeOf(rows.row(id), full.data()));
+    return R;
+}
+
+const Analysis& Engine::analyse(const Ids& F, const Mask& live) {
+    found.kind = Analysis::Unate;
+    if (F.size() < 2) return found;
+    zeros.resize(n, 0);
+    ones.resize(n, 0);
+    touched.assign(W, 0);
+    for (std::uint32_t id : F) {
+        bool anyLiteral = false;
+        for (std::uint32_t w : fixedWords(id)) {
+            const word p = present(id, w, live);
+            if (p == 0) continue;
+            anyLiteral = true;
+            touched[w] |= p;
+            forEachBit(w, p & value(id, w), [&](std::uint32_t i) { ++ones[i]; });
+            forEachBit(w, p & ~value(id, w), [&](std::uint32_t i) { ++zeros[i]; });
+        }
+        if (!anyLiteral) {
+            found.kind = Analysis::FullCube;
+            break;
+        }
+    }
+    const std::size_t m = F.size();
+    found.commonValue.assign(W, 0);
+    found.commonFixed.assign(W, 0);
+    bool binate = false;
+    std::size_t best = 0;
+    for (std::size_t w = 0; w < W; ++w)
+        forEachBit(w, touched[w], [&](std::uint32_t i) {
+            if (zeros[i] == m) setBit(found.commonFixed.data(), i);
+            if (ones[i] == m) {
+                setBit(found.commonFixed.data(), i);
+                setBit(found.commonValue.data(), i);
+            }
+            // The binate variable with the most literals; ties go to the lowest.
+            if (zeros[i] > 0 && ones[i] > 0 && (!binate || zeros[i] + ones[i] > best)) {
+                binate = true;
+                found.splitVar = i;
+                best = zeros[i] + ones[i];
+            }
+            zeros[i] = 0;
+            ones[i] = 0;
+        });
+    if (found.kind != Analysis::FullCube && binate) found.kind = Analysis::Binate;
+    return found;
+}
+
+// One cube per literal of the common cube, ascending, with the opposite literal.
+void Engine::complementOfCommon(Ids& out) {
+    out.clear();
+    for (std::size_t w = 0; w < W; ++w)
+        forEachBit(w, found.commonFixed[w], [&](std::uint32_t i) {
+            const std::uint32_t id = results.add();
+            word* p = results.row(id);
+            std::copy(full.begin(), full.end(), p + W);
+            clearBit(p + W, i);
+            if (!testBit(found.commonValue.data(), i)) setBit(p, i);
+            out.push_back(id);
+        });
+}
+
+void Engine::mergeHalves(Ids& G0, Ids& G1, std::uint32_t x) {
+    merged.clear();
+    movePairs(results, G0, G1, merged, index);
+    for (std::uint32_t id : G0) {
+        clearBit(results.row(id), x);
+        clearBit(results.row(id) + W, x);
+    }
+    for (std::uint32_t id : G1) {
+        setBit(results.row(id), x);
+        clearBit(results.row(id) + W, x);
+    }
+    merged.insert(merged.end(), G0.begin(), G0.end());
+    merged.insert(merged.end(), G1.begin(), G1.end());
+    G0.swap(merged);
+}
+
+void Engine::complement(Ids F, Mask live, Ids& out) {
+    for (;;) {
+        // Down the x = '1' halves until a cover is complemented directly.
+        for (;;) {
+            const Analysis& a = analyse(F, live);
+            if (a.kind == Analysis::Unate) {
+                unateComplement(F, live, out);
+                break;
+            }
+            if (a.kind == Analysis::FullCube) {
+                out.clear();
+                break;
+            }
+            // Cofactoring by the common cube and by x only retires variables:
+            // every cube has the common literals, and a cube meets x = v
+            // unless its literal there is the opposite of v.
+            const std::uint32_t x = a.splitVar;
+            const std::size_t xw = x / wordBits;
+            const word xbit = word{1} << (x % wordBits);
+            for (std::size_t w = 0; w < W; ++w) live[w] &= ~a.commonFixed[w];
+            live[xw] &= ~xbit;
+            ShannonFrame& frame = shannon.push(live);
+            frame.x = x;
+            complementOfCommon(frame.common);
+            half.clear();
+            for (std::uint32_t id : F) {
+                const bool fixed = (~inputs.row(id)[W + xw] & xbit) != 0;
+                const bool one = (value(id, xw) & xbit) != 0;
+                if (!fixed || one) half.push_back(id);
+                if (!fixed || !one) frame.F0.push_back(id);
+            }
+            F.swap(half);
+        }
+        // Up through the splits whose both halves are done.
+        for (;;) {
+            if (shannon.empty()) return;
+            ShannonFrame& top = shannon.top();
+            if (!top.haveG1) {
+                top.G1.swap(out);
+                top.haveG1 = true;
+                F.swap(top.F0);
+                shannon.restoreLive(live);
+                break;
+            }
+            mergeHalves(out, top.G1, top.x);
+            out.insert(out.end(), top.common.begin(), top.common.end());
+            shannon.pop();
+        }
+    }
+}
+
+void Engine::unateComplement(const Ids& F, const Mask& live, Ids& out) {
+    // The polarity cube: in a unate cover every fixed literal of a variable
+    // agrees, so the union of the cubes' literals is it.
+    polarityFixed.assign(W, 0);
+    polarityValue.assign(W, 0);
+    for (std::uint32_t id : F)
+        for (std::uint32_t w : fixedWords(id)) {
+            const word p = present(id, w, live);
+            polarityFixed[w] |= p;
+            polarityValue[w] = (polarityValue[w] & ~p) | (value(id, w) & p);
+        }
+    persComplement(F, live, persDone);
+    out.clear();
+    for (std::uint32_t k : persDone) {
+        const std::uint32_t id = results.add();
+        word* p = results.row(id);
+        const word* r = rows.row(k);
+        for (std::size_t w = 0; w < W; ++w) {
+            const word lit = r[w] & polarityFixed[w];
+            p[w] = lit & ~polarityValue[w];
+            p[W + w] = ~lit & full[w];
+        }
+        rows.release(k);
+        out.push_back(id);
+    }
+}
+
+std::uint32_t Engine::splitSelect(const Ids& M, const Mask& live) {
+    // The chosen row is the last with a '0', i.e. one that lacks a variable.
+    const bool allLive = live == full;
+    const auto hasZero = [&](std::uint32_t id) {
+        if (!allLive || fixedWords(id).size() < W) return true;
+        for (std::size_t w = 0; w < W; ++w)
+            if (present(id, w, live) != full[w]) return true;
+        return false;
+    };
+    const auto chosen = std::find_if(M.rbegin(), M.rend(), hasZero);
+    // Every row full: the rows are all alike, every variable is present in
+    // each of them and any one is a sound split. Variable 0 is what the rule
+    // below gives when every variable is a candidate with the same count.
+    if (chosen == M.rend()) return 0;
+    count.assign(n, 0);
+    for (std::uint32_t id : M)
+        for (std::uint32_t w : fixedWords(id))
+            forEachBit(w, present(id, w, live) & present(*chosen, w, live), [&](std::uint32_t i) { ++count[i]; });
+    std::uint32_t best = 0;
+    for (std::uint32_t i = 1; i < n; ++i)
+        if (count[i] > count[best]) best = i;
+    return best;
+}
+
+void Engine::persComplement(const Ids& M, const Mask& live, Ids& out) {
+    Ids& cur = persRows;
+    cur.assign(M.begin(), M.end());
+    persLive = live;
+    for (;;) {
+        // Down the halves without x until a matrix needs no split.
+        out.clear();
+        for (;;) {
+            if (cur.empty()) {
+                out.push_back(rows.add());
+                break;
+            }
+            if (std::any_of(cur.begin(), cur.end(), [&](std::uint32_t id) { return !hasPresent(id, persLive); }))
+                break;
+            if (cur.size() == 1) {
+                for (std::uint32_t w : fixedWords(cur[0]))
+                    forEachBit(w, present(cur[0], w, persLive), [&](std::uint32_t i) {
+                        const std::uint32_t k = rows.add();
+                        setBit(rows.row(k), i);
+                        out.push_back(k);
+                    });
+                break;
+            }
+            const std::uint32_t x = splitSelect(cur, persLive);
+            const std::size_t xw = x / wordBits;
+            const word xbit = word{1} << (x % wordBits);
+            half.clear();
+            for (std::uint32_t id : cur)
+                if ((present(id, xw, persLive) & xbit) == 0) half.push_back(id);
+            // Both halves drop x: every row by the rule, the rows without x
+            // lack it anyway.
+            persLive[xw] &= ~xbit;
+            PersFrame& frame = pers.push(persLive);
+            frame.x = x;
+            frame.M1.swap(cur);
+            cur.swap(half);
+        }
+        // Up through the splits whose both halves are done.
+        for (;;) {
+            if (pers.empty()) return;
+            PersFrame& top = pers.top();
+            if (!top.haveK0) {
+                top.K0.swap(out);
+                top.haveK0 = true;
+                cur.swap(top.M1);
+                pers.restoreLive(persLive);
+                break;
+            }
+            merged.clear();
+            movePairs(rows, top.K0, out, merged, index);
+            for (std::uint32_t k : top.K0) setBit(rows.row(k), top.x);
+            merged.insert(merged.end(), top.K0.begin(), top.K0.end());
+            merged.insert(merged.end(), out.begin(), out.end());
+            out.swap(merged);
+            pers.pop();
+        }
+    }
+}
+
+// Every cube must have its cover's width before it enters the engine.
+const CubeStd& checkWidth(const CubeStd& c, const SoPLA& F, const char* function) {
+    if (c.size() != F.nInputs) throw RuntimeException(std::string(function) + ": Incompatible PLAs.");
+    return c;
+}
+
+Ids load(Engine& e, const SoPLA& F, const char* function, bool personality) {
+    Ids ids;
+    ids.reserve(F.size());
+    for (const CubeStd& c : F)
+        ids.push_back(personality ? e.addRow(checkWidth(c, F, function)) : e.addCube(checkWidth(c, F, function)));
+    return ids;
+}
+
+SoPLA complementOf(Engine& e, Ids ids) {
+    Ids result;
+    e.complement(std::move(ids), e.allLive(), result);
+    return e.exportResults(result);
 }
 
 }  // namespace
 
 SoPLA PLAComplement(const SoPLA& F) {
     return guarded("PLAComplement", [&] {
-        SoPLA copy = F.CopyHeader();
-        for (const CubeStd& c : F) copy.AppendTerm(CubeStd::inputPartOf(c));
-        return SingleOutputComplement(copy);
+        Engine e(F.nInputs);
+        return complementOf(e, load(e, F, "PLAComplement", false));
+    });
+}
+
+SoPLA PLAComplement(const SoPLA& F, const SoPLA& G) {
+    return guarded("PLAComplement", [&] {
+        if (F.nInputs != G.nInputs) throw RuntimeException("PLAComplement: Incompatible PLAs.");
+        Engine e(F.nInputs);
+        Ids ids = load(e, F, "PLAComplement", false);
+        const Ids more = load(e, G, "PLAComplement", false);
+        ids.insert(ids.end(), more.begin(), more.end());
+        return complementOf(e, std::move(ids));
     });
 }
 
 SoPLA SingleOutputComplement(SoPLA& F) {
     return guarded("SingleOutputComplement", [&] {
-        std::vector<ShannonFrame> pending;
-        SoPLA cover = F.CopyHeader();
-        cover.Splice(F);
-        for (;;) {
-            SoPLA done;
-            while (!complementOrSplit(cover, done, pending)) {
-            }
-            for (;;) {
-                if (pending.empty()) return done;
-                ShannonFrame& top = pending.back();
-                if (!top.haveG1) {
-                    top.G1 = std::move(done);
-                    top.haveG1 = true;
-                    cover = std::move(top.F0);
-                    break;
-                }
-                SoPLA merged = MergeWithContainment(done, top.G1, top.x);
-                merged.Splice(top.commonComplement);
-                done = std::move(merged);
-                pending.pop_back();
-            }
-        }
+        Engine e(F.nInputs);
+        Ids ids = load(e, F, "SingleOutputComplement", false);
+        F.Clear();
+        return complementOf(e, std::move(ids));
     });
 }
 
 bool IsUnate(const SoPLA& F, UnateInfo& info) {
     return guarded("IsUnate", [&] {
         if (F.size() < 2) return false;
-        requireWidth(F, "IsUnate");
-        const std::uint32_t n = F.nInputs;
-        const std::size_t m = F.size();
-        std::vector<std::size_t> zeros(n, 0), ones(n, 0);
-        for (const CubeStd& c : F) {
-            if (!anyPosition(c, fixedBits)) {
-                info = UnateInfo{CubeStd(n), 0, true};
-                return true;
-            }
-            forEachPosition(c, zeroBits, [&](std::uint32_t i) { ++zeros[i]; });
-            forEachPosition(c, oneBits, [&](std::uint32_t i) { ++ones[i]; });
+        Engine e(F.nInputs);
+        const Analysis a = e.analyse(load(e, F, "IsUnate", false), e.allLive());
+        switch (a.kind) {
+            case Analysis::Unate: return false;
+            case Analysis::FullCube: info = UnateInfo{CubeStd(F.nInputs), 0, true}; return true;
+            case Analysis::Binate: break;
         }
-        CubeStd common(n);
-        std::size_t maxLo = 0;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            maxLo = std::max(maxLo, std::min(zeros[i], ones[i]));
-            if (zeros[i] == m)
-                common.setLit_0(i);
-            else if (ones[i] == m)
-                common.setLit_1(i);
-        }
-        if (maxLo == 0) return false;
-        std::uint32_t x = 0;
-        while (zeros[x] == 0 || ones[x] == 0) ++x;
-        std::size_t best = zeros[x] + ones[x];
-        for (std::uint32_t i = x + 1; i < n; ++i) {
-            if (zeros[i] > 0 && ones[i] > 0 && zeros[i] + ones[i] > best) {
-                x = i;
-                best = zeros[i] + ones[i];
-            }
-        }
-        info = UnateInfo{std::move(common), static_cast<std::int32_t>(x), false};
+        info = UnateInfo{e.cubeOf(a.commonValue.data(), a.commonFixed.data()),
+                         static_cast<std::int32_t>(a.splitVar), false};
         return true;
     });
 }
 
 SoPLA UnateComplement(const SoPLA& F) {
     return guarded("UnateComplement", [&] {
-        SoPLA M = GeneratePersonalMatrix(F);
-        const CubeStd p = Monotone(F);
-        const SoPLA K = Pers_Unate_Complement(M);
-        return Translate(K, p);
+        Engine e(F.nInputs);
+        Ids result;
+        e.unateComplement(load(e, F, "UnateComplement", false), e.allLive(), result);
+        return e.exportResults(result);
     });
 }
 
 SoPLA GeneratePersonalMatrix(const SoPLA& F) {
     return guarded("GeneratePersonalMatrix", [&] {
         SoPLA M = F.CopyHeader();
-        if (F.empty()) return M;
-        const CubeStd zero = allZeroRow(F.nInputs);
         for (const CubeStd& c : F) {
-            CubeStd row = zero;
-            forEachPosition(c, fixedBits, [&](std::uint32_t i) { row.setLit_1(i); });
+            CubeStd row(F.nInputs);
+            for (std::uint32_t i = 0; i < F.nInputs; ++i) row.setLit(i, c.getLit2(i) == 2 ? '0' : '1');
             M.AppendTerm(std::move(row));
         }
         return M;
@@ -337,76 +677,27 @@ SoPLA GeneratePersonalMatrix(const SoPLA& F) {
 CubeStd Monotone(const SoPLA& F) {
     return guarded("Monotone", [&] {
         CubeStd p(F.nInputs);
-        for (const CubeStd& c : F) {
-            forEachPosition(c, zeroBits, [&](std::uint32_t i) { p.setLit_0(i); });
-            forEachPosition(c, oneBits, [&](std::uint32_t i) { p.setLit_1(i); });
-        }
+        for (const CubeStd& c : F)
+            for (std::uint32_t i = 0; i < F.nInputs; ++i)
+                if (c.getLit2(i) != 2) p.setLit(i, c.lit(i));
         return p;
     });
 }
 
 SoPLA Pers_Unate_Complement(SoPLA& M) {
     return guarded("Pers_Unate_Complement", [&] {
-        std::vector<PersFrame> pending;
-        SoPLA matrix = M.CopyHeader();
-        matrix.Splice(M);
-        for (;;) {
-            SoPLA done;
-            while (!persLeaf(matrix, done)) {
-                const auto x = static_cast<std::uint32_t>(UnateComplement_SplitSelect(matrix));
-                SoPLA M0 = PersCofactiors(matrix, x, false);
-                for (CubeStd& row : matrix) row.setLit_0(x);
-                pending.push_back(PersFrame{std::move(matrix), SoPLA(), x, false});
-                matrix = std::move(M0);
-            }
-            for (;;) {
-                if (pending.empty()) return done;
-                PersFrame& top = pending.back();
-                if (!top.haveK0) {
-                    top.K0 = std::move(done);
-                    top.haveK0 = true;
-                    matrix = std::move(top.M1);
-                    break;
-                }
-                SoPLA merged = top.K0.CopyHeader();
-                movePairs(top.K0, done, merged);
-                for (CubeStd& row : top.K0) row.setLit_1(top.x);
-                merged.Splice(top.K0);
-                merged.Splice(done);
-                done = std::move(merged);
-                pending.pop_back();
-            }
-        }
+        Engine e(M.nInputs);
+        Ids result;
+        e.persComplement(load(e, M, "Pers_Unate_Complement", true), e.allLive(), result);
+        return e.exportRows(result);
     });
 }
 
 std::int32_t UnateComplement_SplitSelect(const SoPLA& M) {
     return guarded("UnateComplement_SplitSelect", [&] {
-        requireWidth(M, "UnateComplement_SplitSelect");
-        const CubeStd* chosen = nullptr;
-        for (const CubeStd& row : M)
-            if (anyPosition(row, zeroBits)) chosen = &row;
-        // Every row full: the rows are all alike, every variable is present in
-        // each of them and any one is a sound split. Variable 0 is what the
-        // rule below gives when every variable is a candidate with the same
-        // count.
-        if (chosen == nullptr) return std::int32_t{0};
-        std::vector<std::size_t> count(M.nInputs, 0);
-        std::vector<bool> candidate(M.nInputs, false);
-        forEachPosition(*chosen, oneBits, [&](std::uint32_t i) { candidate[i] = true; });
-        for (const CubeStd& row : M)
-            forEachPosition(row, oneBits, [&](std::uint32_t i) {
-                if (candidate[i]) ++count[i];
-            });
-        std::uint32_t best = 0;
-        std::size_t bestCount = 0;
-        for (std::uint32_t i = 0; i < M.nInputs; ++i) {
-            if (candidate[i] && count[i] > bestCount) {
-                best = i;
-                bestCount = count[i];
-            }
-        }
-        return static_cast<std::int32_t>(best);
+        Engine e(M.nInputs);
+        const Ids ids = load(e, M, "UnateComplement_SplitSelect", true);
+        return static_cast<std::int32_t>(e.splitSelect(ids, e.allLive()));
     });
 }
 
@@ -415,11 +706,10 @@ SoPLA PersCofactiors(const SoPLA& M, std::uint32_t x, bool keepAll) {
         if (x >= M.nInputs) throw RuntimeException("PersCofactiors: Invalid argument.");
         SoPLA R = M.CopyHeader();
         for (const CubeStd& row : M) {
-            if (keepAll) {
+            if (keepAll)
                 R.AppendTerm(row)->setLit_0(x);
-            } else if (row.getLit2(x) == 0) {
+            else if (row.getLit2(x) == 0)
                 R.AppendTerm(row);
-            }
         }
         return R;
     });
@@ -428,9 +718,12 @@ SoPLA PersCofactiors(const SoPLA& M, std::uint32_t x, bool keepAll) {
 SoPLA Demorgan(const SoPLA& M, const CubeStd& row) {
     return guarded("Demorgan", [&] {
         SoPLA R = M.CopyHeader();
-        if (!anyPosition(row, oneBits)) return R;
-        const CubeStd zero = allZeroRow(M.nInputs);
-        forEachPosition(row, oneBits, [&](std::uint32_t i) { R.AppendTerm(zero)->setLit_1(i); });
+        for (std::uint32_t i = 0; i < row.size(); ++i) {
+            if (row.getLit2(i) != 1) continue;
+            CubeStd r(M.nInputs);
+            for (std::uint32_t j = 0; j < M.nInputs; ++j) r.setLit(j, j == i ? '1' : '0');
+            R.AppendTerm(std::move(r));
+        }
         return R;
     });
 }
@@ -440,13 +733,14 @@ SoPLA Translate(const SoPLA& K, const CubeStd& p) {
         SoPLA R = K.CopyHeader();
         for (const CubeStd& row : K) {
             CubeStd c(K.nInputs);
-            forEachPosition(row, oneBits, [&](std::uint32_t i) {
+            for (std::uint32_t i = 0; i < row.size(); ++i) {
+                if (row.getLit2(i) != 1) continue;
                 switch (p.getLit2(i)) {
                     case 0: c.setLit_1(i); break;
                     case 1: c.setLit_0(i); break;
                     default: break;
                 }
-            });
+            }
             R.AppendTerm(std::move(c));
         }
         return R;
@@ -456,12 +750,15 @@ SoPLA Translate(const SoPLA& K, const CubeStd& p) {
 SoPLA MergeWithContainment(SoPLA& G0, SoPLA& G1, std::uint32_t x) {
     return guarded("MergeWithContainment", [&] {
         if (G0.nInputs != G1.nInputs) throw RuntimeException("MergeWithContainment: Incompatible PLAs.");
-        SoPLA R = G0.CopyHeader();
-        movePairs(G0, G1, R);
-        for (CubeStd& c : G0) c.setLit_0(x);
-        for (CubeStd& c : G1) c.setLit_1(x);
-        R.Splice(G0);
-        R.Splice(G1);
+        if (x >= G0.nInputs) throw RuntimeException("MergeWithContainment: Invalid argument.");
+        Engine e(G0.nInputs);
+        Ids ids0, ids1;
+        for (const CubeStd& c : G0) ids0.push_back(e.addResult(checkWidth(c, G0, "MergeWithContainment")));
+        for (const CubeStd& c : G1) ids1.push_back(e.addResult(checkWidth(c, G1, "MergeWithContainment")));
+        e.mergeHalves(ids0, ids1, x);
+        SoPLA R = e.exportResults(ids0);
+        G0.Clear();
+        G1.Clear();
         return R;
     });
 }

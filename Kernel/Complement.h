@@ -19,6 +19,9 @@ struct UnateInfo {
 
 // The complement of F; F is left unchanged.
 SoPLA PLAComplement(const SoPLA& F);
+// The complement of the union of F and G, F's cubes first, without building
+// the union; both are left unchanged.
+SoPLA PLAComplement(const SoPLA& F, const SoPLA& G);
 // The complement of F; F is used up (left empty).
 SoPLA SingleOutputComplement(SoPLA& F);
 // False for fewer than two cubes or a unate cover; otherwise fills info.
@@ -26,7 +29,6 @@ bool IsUnate(const SoPLA& F, UnateInfo& info);
 SoPLA UnateComplement(const SoPLA& F);
 SoPLA GeneratePersonalMatrix(const SoPLA& F);
 CubeStd Monotone(const SoPLA& F);
-// The complement of M in personality coding; M is used up (left empty).
 SoPLA Pers_Unate_Complement(SoPLA& M);
 std::int32_t UnateComplement_SplitSelect(const SoPLA& M);
 SoPLA PersCofactiors(const SoPLA& M, std::uint32_t x, bool keepAll);

@@ -116,11 +116,23 @@ void PLA::BuildIndex() {
     indexValid = true;
 }
 
+namespace {
+
+// Appends prefix + number, built by append: GCC 12 misreports the
+// concatenation operator's copy under -O2 (-Wrestrict).
+void appendNumbered(std::vector<std::string>& names, char prefix, std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::string name(1, prefix);
+        name.append(std::to_string(i));
+        names.push_back(std::move(name));
+    }
+}
+
+}  // namespace
+
 void PLA::DefaultNames() {
-    if (inputNames.empty())
-        for (std::uint32_t i = 0; i < nInputs; ++i) inputNames.push_back("x" + std::to_string(i));
-    if (outputNames.empty())
-        for (std::uint32_t i = 0; i < nOutputs; ++i) outputNames.push_back("y" + std::to_string(i));
+    if (inputNames.empty()) appendNumbered(inputNames, 'x', nInputs);
+    if (outputNames.empty()) appendNumbered(outputNames, 'y', nOutputs);
 }
 
 namespace {

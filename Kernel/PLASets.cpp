@@ -55,13 +55,16 @@ void generate(PLA& pla, std::vector<SoPLA>& sets, std::uint32_t a, const SetRule
         return;
     }
     if (!(type.*rule.listedY) && !(type.*rule.listedZ)) fail(rule, "Cannot generate");
-    SoPLA U;
-    U.nInputs = pla.nInputs;
-    if (type.*rule.listedY) U.AppendAll((pla.*rule.getY)(a));
-    if (type.*rule.listedZ) U.AppendAll((pla.*rule.getZ)(a));
-    // U is a private copy already, so it may be used up without the
-    // protective copy that PLAComplement would make.
-    SoPLA K = SingleOutputComplement(U);
+    // The complement of the union of the listed sets, Y's cubes first. The
+    // stored sets go to the complement directly instead of being copied
+    // into a union first.
+    SoPLA K;
+    if (!(type.*rule.listedZ))
+        K = PLAComplement((pla.*rule.getY)(a));
+    else if (!(type.*rule.listedY))
+        K = PLAComplement((pla.*rule.getZ)(a));
+    else
+        K = PLAComplement((pla.*rule.getY)(a), (pla.*rule.getZ)(a));
     sets[a].Splice(K);
 }
 

@@ -13,7 +13,9 @@ namespace kaon {
 std::string BaseName(const std::string& path);
 
 // Writes pla (which must list its on-set) as VHDL. Gives pla default names
-// and builds its index first.
+// and builds its index first. Names that VHDL does not take as they are are
+// written as extended identifiers (\a[3]\). A file that cannot be created or
+// written completely raises IOException "Cannot create a file: " and the path.
 void WriteVHDL(const std::string& path, PLA& pla);
 
 }  // namespace kaon

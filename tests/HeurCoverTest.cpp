@@ -53,11 +53,18 @@ public:
     }
 
     Columns Solve() {
+        Reduce();
+        return Finish();
+    }
+    void Reduce() {
         essentials();
         dominance();
+    }
+    Columns Finish() {
         while (!rows.empty()) select();
         return solution;
     }
+    std::size_t remainingColumns() const { return cols.size(); }
 
 private:
     bool covers(std::uint32_t c, std::uint32_t r) const { return matrix.at(r, c) != 0; }
@@ -331,8 +338,8 @@ TEST(HeurCover, ValidAndNotBelowTheMinimumOnSmallMatrices) {
 
 TEST(HeurCover, SelectsAsTheStepByStepRecount) {
     std::mt19937 gen(99);
-    std::uniform_int_distribution<std::uint32_t> size(1, 60);
-    std::uniform_int_distribution<unsigned> density(3, 40);
+    std::uniform_int_distribution<std::uint32_t> size(1, 80);
+    std::uniform_int_distribution<unsigned> density(1, 40);
     for (int trial = 0; trial < 300; ++trial) {
         const CovMatrix m = randomMatrix(gen, size(gen), size(gen), density(gen));
         SCOPED_TRACE("trial " + std::to_string(trial));
@@ -340,20 +347,25 @@ TEST(HeurCover, SelectsAsTheStepByStepRecount) {
         for (int& v : values) v = static_cast<int>(gen() >> 1);
         Sequence fast{values};
         Sequence slow{values};
+        HeurCover heuristic(m, fast.source());
+        ReferenceLCMC reference(m, slow.source());
         std::string fastError, slowError;
-        Columns fastResult, slowResult;
         try {
-            fastResult = HeurCover(m, fast.source()).Solve();
+            heuristic.Essentials();
+            heuristic.ColDominanceRemoval();
         } catch (const CException& e) {
             fastError = e.getMessage();
         }
         try {
-            slowResult = ReferenceLCMC(m, slow.source()).Solve();
+            reference.Reduce();
         } catch (const CException& e) {
             slowError = e.getMessage();
         }
-        EXPECT_EQ(fastError, slowError);
-        EXPECT_EQ(fastResult, slowResult);
+        ASSERT_EQ(fastError, slowError);
+        if (!fastError.empty()) continue;
+        EXPECT_EQ(heuristic.remainingColumns(), reference.remainingColumns());
+        while (heuristic.remainingRows() > 0) heuristic.MCLC_SelectColumn();
+        EXPECT_EQ(heuristic.solution(), reference.Finish());
         EXPECT_EQ(fast.draws, slow.draws);
     }
 }

@@ -80,10 +80,44 @@ INSTANTIATE_TEST_SUITE_P(
         // walk for output 1 does.
         ExpansionCase{"FastLaterWalkSeesCopies", ".i 3\n.o 2\n.type fr\n111 11\n000 00\n", 1, {"111 11"},
                       {"111 11", "--1 11", "--1 11"}},
-        // Each widening step leaves a copy, and the walk widens the copies again.
+        // Each widening step leaves a copy, and the walk widens the copies
+        // again; "--1" comes again from "-11" and is not appended twice.
         ExpansionCase{"MultipleWidensStepByStep", ".i 3\n.o 1\n.type fr\n111 1\n000 0\n", 2, {"111 1"},
-                      {"111 1", "-11 1", "--1 1", "--1 1"}}),
+                      {"111 1", "-11 1", "--1 1"}}),
     [](const testing::TestParamInfo<ExpansionCase>& p) { return p.param.name; });
+
+// The multiple (restore false) and exhaustive (restore true) walks word for
+// word, equal copies and all.
+std::vector<std::string> literalWalk(PLA& source, PLA pool, bool restore) {
+    for (std::uint32_t i = 0; i < pool.nOutputs; ++i) {
+        for (auto it = pool.Terms().begin(); it != pool.Terms().end(); ++it) {
+            if (!it->isOM_1(i)) continue;
+            Term w = *it;
+            for (std::uint32_t p = 0; p < w.size(); ++p) {
+                const char old = w.lit(p);
+                if (old == '-') continue;
+                w.setLit_dc(p);
+                if (!source.isImplicant(w, i)) {
+                    w.setLit(p, old);
+                    continue;
+                }
+                for (std::uint32_t j = 0; j < w.outputs(); ++j)
+                    if (j != i && w.om(j) == '1' && !source.isImplicant(w, j)) w.setOM_0(j);
+                pool.AppendTerm(w);
+                if (restore) w.setLit(p, old);
+            }
+        }
+    }
+    return rowsOf(pool);
+}
+
+// rows with every appended row (past the first n) that repeats an earlier one dropped.
+std::vector<std::string> withoutRepeatedCopies(const std::vector<std::string>& rows, std::size_t n) {
+    std::vector<std::string> kept(rows.begin(), rows.begin() + static_cast<long>(n));
+    for (std::size_t k = n; k < rows.size(); ++k)
+        if (std::find(kept.begin(), kept.end(), rows[k]) == kept.end()) kept.push_back(rows[k]);
+    return kept;
+}
 
 // Random sources with a pool of on-set minterms: whatever the method, every
 // term still implements each of its '1' outputs, and each method keeps its
@@ -111,8 +145,15 @@ TEST_P(ExpansionProperty, KeepsImplicantsAndWidensAsPromised) {
             if (any && rng() % 2 == 0) rows.push_back(im + " " + om);
         }
         PLA pool = poolOf(source, rows);
+        // The walks that widen their own copies skip a copy equal to a term
+        // they hold; apart from that they append what the literal walk does.
+        const std::vector<std::string> literal =
+            method == 2 || method == 3 ? literalWalk(source, pool, method == 3) : std::vector<std::string>{};
         ImplicantExpansion(source, pool, method).Run();
         const std::vector<std::string> after = rowsOf(pool);
+        if (method == 2 || method == 3) {
+            EXPECT_EQ(after, withoutRepeatedCopies(literal, rows.size()));
+        }
 
         for (const Term& t : pool.Terms())
             for (std::uint32_t j = 0; j < nOutputs; ++j)

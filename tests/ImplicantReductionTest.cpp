@@ -75,6 +75,29 @@ INSTANTIATE_TEST_SUITE_P(
         ReductionCase{"CopiesAfterAllOriginals", kPair, 2, {"1- 10", "-- 00"}, {"1- 10", "-- 00", "11 11", "1- 10"}}),
     [](const testing::TestParamInfo<ReductionCase>& p) { return p.param.name; });
 
+// The exhaustive walk word for word, equal copies and all.
+std::vector<std::string> literalExhaustive(PLA& source, PLA pool) {
+    for (auto it = pool.Terms().begin(); it != pool.Terms().end(); ++it) {
+        Term w = *it;
+        for (std::uint32_t p = 0; p < w.size(); ++p) {
+            if (w.lit(p) != '-') continue;
+            for (const char value : {'1', '0'}) {
+                w.setLit(p, value);
+                for (std::uint32_t i = 0; i < w.outputs(); ++i) {
+                    if (w.om(i) == '0' && source.isImplicantNoOMCheck(w, i)) {
+                        Term copy = w;
+                        copy.setOM_1(i);
+                        pool.AppendTerm(copy);
+                        break;
+                    }
+                }
+            }
+            w.setLit_dc(p);
+        }
+    }
+    return rowsOf(pool);
+}
+
 // Random multi-output sources; the pool holds the cubes of the source terms
 // with every output settled by enumeration. Whatever the method, the
 // original terms stay in front unchanged and every copy implements each of
@@ -97,8 +120,17 @@ TEST_P(ReductionProperty, CopiesAreNarrowerImplicants) {
             rows.push_back(t.im() + " " + om);
         }
         PLA pool = poolOf(source, rows);
+        const std::vector<std::string> literal = method == 3 ? literalExhaustive(source, pool) : std::vector<std::string>{};
         ImplicantReduction(source, pool, method).Run();
         const std::vector<std::string> after = rowsOf(pool);
+        // The exhaustive walk skips a copy equal to a term it holds; apart
+        // from that it appends what the literal walk does.
+        if (method == 3) {
+            std::vector<std::string> expected(rows);
+            for (std::size_t k = rows.size(); k < literal.size(); ++k)
+                if (std::find(expected.begin(), expected.end(), literal[k]) == expected.end()) expected.push_back(literal[k]);
+            EXPECT_EQ(after, expected);
+        }
         ASSERT_GE(after.size(), rows.size());
         EXPECT_TRUE(std::equal(rows.begin(), rows.end(), after.begin()));
         for (std::size_t k = rows.size(); k < after.size(); ++k) {

@@ -21,7 +21,7 @@ TempDir::TempDir() {
     std::random_device rd;
     const auto base = std::filesystem::temp_directory_path();
     for (;;) {
-        dir = base / ("kaon-test-" + std::to_string(rd()));
+        dir = base / std::string("kaon-test-").append(std::to_string(rd()));
         if (std::filesystem::create_directory(dir)) break;
     }
 }
@@ -61,9 +61,13 @@ CommandResult runProgram(const std::string& program, const std::vector<std::stri
                          const std::filesystem::path& cwd) {
     const auto outFile = cwd / ".stdout";
     const auto errFile = cwd / ".stderr";
-    std::string cmd = "cd " + quote(cwd.string()) + " && " + quote(std::string(KAON_BINARY_DIR) + "/" + program);
-    for (const auto& a : args) cmd += " " + quote(a);
-    cmd += " >" + quote(outFile.string()) + " 2>" + quote(errFile.string());
+    // Built piece by piece: GCC 12 misreports chained string concatenation
+    // under -O2 (-Wrestrict).
+    std::string cmd = "cd ";
+    cmd.append(quote(cwd.string())).append(" && ");
+    cmd.append(quote(std::string(KAON_BINARY_DIR).append("/").append(program)));
+    for (const auto& a : args) cmd.append(" ").append(quote(a));
+    cmd.append(" >").append(quote(outFile.string())).append(" 2>").append(quote(errFile.string()));
     CommandResult r;
     const int raw = std::system(cmd.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -1,0 +1,75 @@
+// kaon-cover: solves one unate covering problem read from an OR-Library
+// set-covering file with one of kaon's covering methods, through the same
+// matrix and dispatch as the minimiser, and prints the cost and the columns.
+#include <charconv>
+#include <cstdint>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "Covering/ORLibrary.h"
+#include "Covering/Solvers.h"
+#include "Kernel/Exceptions.h"
+
+namespace {
+
+int usage() {
+    std::cerr << "Syntax: kaon-cover [-CP n] problem.txt\n"
+                 "Reads a set-covering problem in the OR-Library format and prints the total cost\n"
+                 "of the cover found on the first line and its columns (numbered from 1, in the\n"
+                 "order taken) on the second.\n"
+                 "   -CP n     Set covering problem solution method:\n"
+                 "                0 - LCMC heuristic (default)\n"
+                 "                1 - Aura-II (exact)\n"
+                 "                3 - B&B driven by Lagrangean heuristic (exact)\n";
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int method = 0;
+    std::string problem;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-CP") {
+            if (++i == argc) return usage();
+            const std::string value = argv[i];
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), method);
+            if (ec != std::errc() || end != value.data() + value.size()) return usage();
+        } else if (arg.empty() || arg[0] == '-' || !problem.empty()) {
+            return usage();
+        } else {
+            problem = arg;
+        }
+    }
+    if (problem.empty()) return usage();
+
+    try {
+        const kaon::CovMatrix matrix = kaon::ReadORLibrary(problem);
+        const std::vector<std::int32_t> chosen = kaon::SolveCovering(matrix, method);
+        // A cover that misses a row is never printed as a result.
+        std::vector<char> covered(matrix.rows(), 0);
+        std::int64_t total = 0;
+        for (std::int32_t c : chosen) {
+            total += matrix.costs[static_cast<std::uint32_t>(c)];
+            for (std::uint32_t r = 0; r < matrix.rows(); ++r) covered[r] |= static_cast<char>(matrix.at(r, static_cast<std::uint32_t>(c)));
+        }
+        for (std::uint32_t r = 0; r < matrix.rows(); ++r) {
+            if (covered[r] == 0) {
+                std::cerr << "kaon-cover: the columns found leave row " << r + 1 << " uncovered\n";
+                return 1;
+            }
+        }
+        std::cout << total << '\n';
+        for (std::size_t i = 0; i < chosen.size(); ++i) std::cout << (i == 0 ? "" : " ") << chosen[i] + 1;
+        std::cout << '\n';
+    } catch (const kaon::CException& e) {
+        std::cerr << e.getMessage() << '\n';
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "Not enough memory\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,444 @@
+#include "Covering/LagBaBCover.h"
+
+#include <algorithm>
+#include <cassert>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "Kernel/Exceptions.h"
+
+namespace kaon {
+
+namespace {
+
+// Hoare's quicksort on the middle element. The pivot value is read once per
+// partition: re-reading it after an exchange moved another element into the
+// middle position can leave the range unsorted.
+template <class Before>
+void QuickSort(std::vector<LineNode>& a, std::int64_t lo, std::int64_t hi, Before before) {
+    for (;;) {
+        std::int64_t i = lo;
+        std::int64_t j = hi;
+        const LineNode pivot = a[static_cast<std::size_t>((lo + hi) / 2)];
+        do {
+            while (before(a[static_cast<std::size_t>(i)], pivot)) ++i;
+            while (before(pivot, a[static_cast<std::size_t>(j)])) --j;
+            if (i <= j) {
+                std::swap(a[static_cast<std::size_t>(i)], a[static_cast<std::size_t>(j)]);
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (lo < j) QuickSort(a, lo, j, before);
+        lo = i;
+        if (i >= hi) break;
+    }
+}
+
+template <class Before>
+void QuickSort(std::vector<LineNode>& a, Before before) {
+    if (a.size() > 1) QuickSort(a, 0, static_cast<std::int64_t>(a.size()) - 1, before);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// ReducedMatrix
+
+ReducedMatrix::ReducedMatrix(const CovMatrix& matrix, ReductionShared& sharedData) : shared(&sharedData) {
+    rows.resize(matrix.rows());
+    for (std::uint32_t r = 0; r < matrix.rows(); ++r) rows[r].index = static_cast<std::int32_t>(r);
+    columns.resize(matrix.columns());
+    for (std::uint32_t k = 0; k < matrix.columns(); ++k) {
+        const auto c = static_cast<std::int32_t>(matrix.columns() - 1 - k);
+        columns[k].index = c;
+        columns[k].cost = matrix.costs[c];
+    }
+}
+
+void ReducedMatrix::Recount() {
+    for (LineNode& r : rows) r.count = 0;
+    std::size_t kept = 0;
+    for (const LineNode& c : columns) {
+        const std::uint8_t* covers = shared->Column(c.index);
+        std::int32_t count = 0;
+        for (LineNode& r : rows) {
+            if (covers[r.index]) {
+                ++count;
+                ++r.count;
+            }
+        }
+        if (count == 0) continue;
+        columns[kept] = c;
+        columns[kept++].count = count;
+    }
+    columns.resize(kept);
+}
+
+void ReducedMatrix::Sort() {
+    Recount();
+    QuickSort(columns, [](const LineNode& a, const LineNode& b) {
+        return a.cost < b.cost || (a.cost == b.cost && a.count > b.count);
+    });
+    QuickSort(rows, [](const LineNode& a, const LineNode& b) { return a.count < b.count; });
+}
+
+// Removal marks nodes in the shared flags (indexed by list position) and
+// Compact drops them, so a walk over a list can remove while it goes.
+void ReducedMatrix::Compact() {
+    std::size_t kept = 0;
+    for (std::size_t p = 0; p < rows.size(); ++p)
+        if (!shared->rowGone[p]) rows[kept++] = rows[p];
+    rows.resize(kept);
+    kept = 0;
+    for (std::size_t p = 0; p < columns.size(); ++p)
+        if (!shared->colGone[p]) columns[kept++] = columns[p];
+    columns.resize(kept);
+}
+
+void ReducedMatrix::RemoveRowsOf(std::int32_t column) {
+    const std::uint8_t* covers = shared->Column(column);
+    for (std::size_t p = 0; p < rows.size(); ++p)
+        if (covers[rows[p].index]) shared->rowGone[p] = 1;
+}
+
+void ReducedMatrix::TakeColumn(std::int32_t column) {
+    shared->rowGone.assign(rows.size(), 0);
+    shared->colGone.assign(columns.size(), 0);
+    RemoveRowsOf(column);
+    for (std::size_t p = 0; p < columns.size(); ++p)
+        if (columns[p].index == column) shared->colGone[p] = 1;
+    Compact();
+}
+
+void ReducedMatrix::RemoveColumn(std::int32_t column) {
+    const auto it = std::find_if(columns.begin(), columns.end(),
+                                 [column](const LineNode& c) { return c.index == column; });
+    if (it != columns.end()) columns.erase(it);
+}
+
+bool ReducedMatrix::RowDominance(std::vector<LineNode>& taken) {
+    Recount();
+    std::vector<std::uint8_t>& rowGone = shared->rowGone;
+    std::vector<std::uint8_t>& colGone = shared->colGone;
+    std::vector<std::int32_t>& coverR = shared->lines;  // column positions covering R
+    rowGone.assign(rows.size(), 0);
+    colGone.assign(columns.size(), 0);
+    bool changed = false;
+    for (std::size_t p = 0; p < rows.size(); ++p) {
+        if (rowGone[p]) continue;
+        const std::int32_t r = rows[p].index;
+        coverR.clear();
+        for (std::size_t q = 0; q < columns.size(); ++q)
+            if (!colGone[q] && shared->Column(columns[q].index)[r]) coverR.push_back(static_cast<std::int32_t>(q));
+        if (!coverR.empty()) {
+            // Every row S that all columns of R cover is covered with R: drop S.
+            for (std::size_t t = 0; t < rows.size(); ++t) {
+                if (t == p || rowGone[t] || rows[t].count < rows[p].count) continue;
+                const std::int32_t sRow = rows[t].index;
+                const bool dominated = std::all_of(coverR.begin(), coverR.end(), [&](std::int32_t q) {
+                    return shared->Column(columns[q].index)[sRow] != 0;
+                });
+                if (dominated) {
+                    rowGone[t] = 1;
+                    changed = true;
+                }
+            }
+        }
+        if (coverR.size() == 1) {
+            const LineNode essential = columns[coverR[0]];
+            taken.push_back(essential);
+            RemoveRowsOf(essential.index);
+            colGone[coverR[0]] = 1;
+            changed = true;
+        }
+    }
+    Compact();
+    return changed;
+}
+
+bool ReducedMatrix::ColumnDominance() {
+    Recount();
+    // The rows of every column, listed once: rows do not change here.
+    std::vector<std::int32_t>& start = shared->lineStart;
+    std::vector<std::int32_t>& covered = shared->lines;
+    start.assign(columns.size() + 1, 0);
+    covered.clear();
+    for (std::size_t q = 0; q < columns.size(); ++q) {
+        const std::uint8_t* covers = shared->Column(columns[q].index);
+        for (const LineNode& r : rows)
+            if (covers[r.index]) covered.push_back(r.index);
+        start[q + 1] = static_cast<std::int32_t>(covered.size());
+    }
+    std::vector<std::uint8_t>& colGone = shared->colGone;
+    colGone.assign(columns.size(), 0);
+    shared->rowGone.assign(rows.size(), 0);
+    bool changed = false;
+    for (std::size_t a = 0; a < columns.size(); ++a) {
+        if (colGone[a]) continue;
+        const std::uint8_t* coversA = shared->Column(columns[a].index);
+        for (std::size_t b = 0; b < columns.size(); ++b) {
+            if (b == a || colGone[b] || columns[b].count > columns[a].count || columns[b].cost < columns[a].cost)
+                continue;
+            const bool inside = std::all_of(covered.begin() + start[b], covered.begin() + start[b + 1],
+                                            [coversA](std::int32_t r) { return coversA[r] != 0; });
+            if (inside) {
+                colGone[b] = 1;
+                changed = true;
+            }
+        }
+    }
+    Compact();
+    return changed;
+}
+
+bool ReducedMatrix::EssentialReduction(std::vector<LineNode>& taken) {
+    Recount();
+    std::vector<std::uint8_t>& rowGone = shared->rowGone;
+    std::vector<std::uint8_t>& colGone = shared->colGone;
+    rowGone.assign(rows.size(), 0);
+    colGone.assign(columns.size(), 0);
+    bool changed = false;
+    for (;;) {
+        std::size_t p = 0;
+        while (p < rows.size() && (rowGone[p] || rows[p].count != 1)) ++p;
+        if (p == rows.size()) break;
+        const std::int32_t r = rows[p].index;
+        std::size_t q = 0;
+        while (q < columns.size() && (colGone[q] || !shared->Column(columns[q].index)[r])) ++q;
+        if (q == columns.size()) break;  // unreachable: the count says one column covers it
+        taken.push_back(columns[q]);
+        RemoveRowsOf(columns[q].index);
+        colGone[q] = 1;
+        changed = true;
+    }
+    Compact();
+    return changed;
+}
+
+// ---------------------------------------------------------------------------
+// LagBaBCover
+
+LagBaBCover::LagBaBCover(const CovMatrix& coverMatrix, int mode) : matrix(coverMatrix), reductionMode(mode) {
+    try {
+        const std::uint32_t rowCount = matrix.rows();
+        const std::uint32_t columnCount = matrix.columns();
+        shared.rowCount = rowCount;
+        shared.byColumn.resize(static_cast<std::size_t>(rowCount) * columnCount);
+        for (std::uint32_t r = 0; r < rowCount; ++r) {
+            const std::uint8_t* entries = matrix.row(r);
+            for (std::uint32_t c = 0; c < columnCount; ++c)
+                shared.byColumn[static_cast<std::size_t>(c) * rowCount + r] = entries[c] != 0;
+        }
+        root = ReducedMatrix(matrix, shared);
+        std::int64_t total = 0;
+        for (std::uint32_t c = 0; c < columnCount; ++c) total += matrix.costs[c];
+        upperBound = infinity = total + 1;
+    } catch (const std::bad_alloc&) {
+        throw RuntimeException("Aura: Not enough memory");
+    }
+}
+
+std::vector<std::int32_t> LagBaBCover::Solve() {
+    // The search cannot tell an uncoverable row: reductions keep it and the
+    // bound only grows on it, so such a matrix would end with a partial
+    // cover. Dominance assumes no column pays to be taken. Refuse both here.
+    const std::string uncovered = "LagBaBCover::Solve: Something's wrong. Some rows are not covered.";
+    if (matrix.rows() > 0 && matrix.columns() == 0) throw RuntimeException(uncovered);
+    for (std::uint32_t r = 0; r < matrix.rows(); ++r)
+        if (std::none_of(matrix.row(r), matrix.row(r) + matrix.columns(), [](std::uint8_t e) { return e != 0; }))
+            throw RuntimeException(uncovered);
+    if (std::any_of(matrix.costs.begin(), matrix.costs.end(), [](std::int32_t c) { return c < 0; }))
+        throw RuntimeException("LagBaBCover::Solve: Negative column cost");
+
+    std::vector<std::int32_t> result;
+    try {
+        Search(root, solution, lastNode, 0);
+        for (std::int32_t p = solution.head; p >= 0; p = solutionNodes[p].next)
+            result.push_back(solutionNodes[p].column.index);
+    } catch (const std::bad_alloc&) {
+        throw RuntimeException("Aura: Not enough memory");
+    }
+    return result;
+}
+
+void LagBaBCover::Append(SolutionList& list, const LineNode& column) {
+    std::int32_t p = freeNodes;
+    if (p >= 0) {
+        freeNodes = solutionNodes[p].next;
+        solutionNodes[p] = SolutionNode{column, -1};
+    } else {
+        p = static_cast<std::int32_t>(solutionNodes.size());
+        solutionNodes.push_back(SolutionNode{column, -1});
+    }
+    if (list.tail >= 0)
+        solutionNodes[list.tail].next = p;
+    else
+        list.head = p;
+    list.tail = p;
+    list.cost += column.cost;
+}
+
+void LagBaBCover::AppendList(SolutionList& list, SolutionList& tail) {
+    if (tail.head >= 0) {
+        if (list.tail >= 0)
+            solutionNodes[list.tail].next = tail.head;
+        else
+            list.head = tail.head;
+        list.tail = tail.tail;
+    }
+    list.cost += tail.cost;
+    tail = SolutionList{};
+}
+
+void LagBaBCover::Free(SolutionList& list) {
+    if (list.head >= 0) {
+        solutionNodes[list.tail].next = freeNodes;
+        freeNodes = list.head;
+    }
+    list = SolutionList{};
+}
+
+ReducedMatrix& LagBaBCover::CopyAt(std::size_t depth, const ReducedMatrix& source) {
+    while (excludeCopies.size() <= depth) excludeCopies.push_back(std::make_unique<ReducedMatrix>());
+    ReducedMatrix& copy = *excludeCopies[depth];
+    copy = source;  // reuses the copy's capacity
+    return copy;
+}
+
+void LagBaBCover::add_to_solution_masked(SolutionList& list, const ReducedMatrix& matrixNode,
+                                         const std::vector<std::uint8_t>& mask, std::int32_t n) {
+    columnPosition.assign(matrix.columns(), -1);
+    for (std::size_t q = 0; q < matrixNode.columns.size(); ++q)
+        columnPosition[matrixNode.columns[q].index] = static_cast<std::int32_t>(q);
+    for (std::int32_t p = n - 1; p >= 0; --p) {
+        if (!mask[p]) continue;
+        if (columnPosition[p] < 0)
+            throw KaonException("LagBaBCover::add_to_solution_masked: could not find column link");
+        Append(list, matrixNode.columns[columnPosition[p]]);
+    }
+}
+
+bool LagBaBCover::FullReduction(ReducedMatrix& matrixNode) {
+    if (matrixNode.columns.empty()) return false;
+    bool any = false;
+    bool columnsDone = false;
+    bool changed = true;
+    while (changed) {
+        changed = matrixNode.RowDominance(taken);
+        any = any || changed;
+        if (changed || !columnsDone) {
+            changed = matrixNode.ColumnDominance();
+            columnsDone = true;
+            any = any || changed;
+        }
+    }
+    return any;
+}
+
+void LagBaBCover::ReduceNode(ReducedMatrix& matrixNode, SolutionList& list, std::size_t depth) {
+    taken.clear();
+    if (reductionMode == 2 || (reductionMode == 1 && depth == 0))
+        FullReduction(matrixNode);
+    else
+        matrixNode.EssentialReduction(taken);
+    SolutionList fixed;
+    for (const LineNode& column : taken) Append(fixed, column);
+    matrixNode.fixedCost += fixed.cost;
+    AppendList(list, fixed);
+}
+
+int LagBaBCover::Search(ReducedMatrix& node, SolutionList& list, NodeNumber number, std::size_t depth) {
+    ++stats.nodes;
+    stats.maxDepth = std::max(stats.maxDepth, depth);
+    ReduceNode(node, list, depth);
+
+    if (!node.rows.empty() && !node.columns.empty()) {
+        // With nothing left to gain the bound would cut the node anyway.
+        if (node.fixedCost >= upperBound) {
+            list.cost = infinity;
+            return 1;
+        }
+        node.Sort();
+        viewRows.clear();
+        for (const LineNode& r : node.rows) viewRows.push_back(r.index);
+        viewColumns.clear();
+        for (const LineNode& c : node.columns) viewColumns.push_back(c.index);
+        const std::int64_t target = upperBound - node.fixedCost;
+        lag.Run(LagNode{matrix, viewRows, viewColumns}, stallLimit, iterationLimit, stepFactor, lambdaMin, target);
+        ++stats.lagRuns;
+        stats.lagSteps += static_cast<std::uint64_t>(lag.StepsRun());
+        const std::int64_t bound = lag.BestLowerCeil();
+        const std::int64_t heuristic = lag.HeuristicCost();
+        if (bound >= target) {
+            list.cost = infinity;
+            return 1;
+        }
+        if (bound == heuristic || node.fixedCost + heuristic < upperBound) {
+            coverMask.assign(matrix.columns(), 0);
+            const std::vector<std::uint8_t>& cover = lag.BestCover();
+            for (std::size_t j = 0; j < viewColumns.size(); ++j)
+                if (cover[j]) coverMask[viewColumns[j]] = 1;
+        }
+        if (bound == heuristic) {
+            add_to_solution_masked(list, node, coverMask, static_cast<std::int32_t>(matrix.columns()));
+            upperBound = node.fixedCost + heuristic;
+            recordOpen = false;
+            recordNode = number;
+            return 0;
+        }
+        if (node.fixedCost + heuristic < upperBound) {
+            upperBound = node.fixedCost + heuristic;
+            recordOpen = true;
+            recordNode = number;
+            std::swap(recordMask, coverMask);
+            recordMatrix = node;
+        }
+
+        const std::int32_t branch = lag.BranchColumn();
+        const auto at = std::find_if(node.columns.begin(), node.columns.end(),
+                                     [branch](const LineNode& c) { return c.index == branch; });
+        if (at == node.columns.end())
+            throw RuntimeException("LagBaBCover::Search: branching column not found");
+        const LineNode chosen = *at;
+
+        ReducedMatrix& excluded = CopyAt(depth, node);
+        SolutionList include;
+        Append(include, chosen);
+        node.fixedCost += chosen.cost;
+        node.TakeColumn(chosen.index);
+        if (Search(node, include, ++lastNode, depth + 1) == 1) include.cost = infinity;
+
+        excluded.RemoveColumn(chosen.index);
+        SolutionList exclude;
+        if (Search(excluded, exclude, ++lastNode, depth + 1) == 1) exclude.cost = infinity;
+
+        if (include.cost < exclude.cost) {
+            AppendList(list, include);
+            Free(exclude);
+            return 0;
+        }
+        if (exclude.cost == infinity) {
+            Free(include);
+            Free(exclude);
+            if (recordOpen && recordNode == number) {
+                add_to_solution_masked(list, recordMatrix, recordMask, static_cast<std::int32_t>(matrix.columns()));
+                recordOpen = false;
+                return 0;
+            }
+            return 1;
+        }
+        AppendList(list, exclude);
+        Free(include);
+        return 0;
+    }
+
+    assert(node.rows.empty());  // every row keeps a column: checked at the root, kept by the reductions
+    if (node.fixedCost >= upperBound) return 1;
+    upperBound = node.fixedCost;
+    recordOpen = false;
+    return 0;
+}
+
+}  // namespace kaon

@@ -1,0 +1,141 @@
+// Exact, cost-aware unate covering by branch and bound with a Lagrangean
+// bound (covering method 3).
+//
+// Every node first simplifies its remaining matrix (essential columns, and
+// in the full reduction row and column dominance), then bounds it with
+// LagState, which also brings a cover from its primal heuristic and the column
+// to branch on. A node whose bound cannot beat the best cover known is cut;
+// otherwise the search takes the column (include branch, in place) and then
+// forbids it (exclude branch, on a copy).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Covering/CovMatrix.h"
+#include "Covering/Lagrangean.h"
+
+namespace kaon {
+
+// A row or a column of a search node.
+struct LineNode {
+    std::int32_t index = 0;  // CovMatrix number
+    std::int32_t cost = 0;   // columns only
+    std::int32_t count = 0;  // rows or columns still meeting it, as of the last recount
+};
+
+// What every node of one search shares: the column-major copy of the
+// entries and the scratch space of the reductions.
+struct ReductionShared {
+    std::uint32_t rowCount = 0;
+    std::vector<std::uint8_t> byColumn;  // column c covers row r at [c * rowCount + r]
+    std::vector<std::uint8_t> rowGone, colGone;
+    std::vector<std::int32_t> lines, lineStart;
+
+    const std::uint8_t* Column(std::int32_t c) const noexcept {
+        return byColumn.data() + static_cast<std::size_t>(c) * rowCount;
+    }
+};
+
+// The remaining problem of one node. Lists keep their relative order; a
+// removal never reorders, only Sort does. Counts are exact right after a
+// recount only.
+class ReducedMatrix {
+public:
+    ReducedMatrix() = default;
+    // The whole problem: rows 0..R-1, columns K-1 down to 0.
+    ReducedMatrix(const CovMatrix& matrix, ReductionShared& shared);
+
+    std::vector<LineNode> rows, columns;
+    std::int64_t fixedCost = 0;  // columns fixed on the path from the root
+
+    // Counts both ways; columns that cover no row are removed.
+    void Recount();
+    // Columns by increasing cost, then decreasing count; rows by increasing count.
+    void Sort();
+    // Removes the rows the column covers, then the column.
+    void TakeColumn(std::int32_t column);
+    void RemoveColumn(std::int32_t column);
+    // Each returns whether it removed anything; columns it fixes go to taken.
+    bool RowDominance(std::vector<LineNode>& taken);
+    bool ColumnDominance();
+    bool EssentialReduction(std::vector<LineNode>& taken);
+
+private:
+    void RemoveRowsOf(std::int32_t column);  // marks them in shared->rowGone
+    void Compact();
+    ReductionShared* shared = nullptr;
+};
+
+class LagBaBCover {
+public:
+    // reductionMode: 2 full reduction at every node, 1 full at the root and
+    // essentials elsewhere, anything else essentials everywhere.
+    explicit LagBaBCover(const CovMatrix& matrix, int reductionMode = 1);
+
+    // The chosen columns in the order they were fixed. Raises
+    // RuntimeException when a row has no column to cover it or a cost is negative.
+    std::vector<std::int32_t> Solve();
+
+    struct Stats {
+        std::uint64_t nodes = 0;      // calls of Search
+        std::uint64_t lagRuns = 0;    // nodes bounded by LagState
+        std::uint64_t lagSteps = 0;   // subgradient steps over all runs
+        std::size_t maxDepth = 0;
+    };
+    const Stats& SearchStats() const noexcept { return stats; }
+
+private:
+    struct SolutionList {
+        std::int64_t cost = 0;
+        std::int32_t head = -1, tail = -1;  // into solutionNodes
+    };
+    struct SolutionNode {
+        LineNode column;
+        std::int32_t next = -1;
+    };
+    // A node of the search tree, unique over the whole search.
+    using NodeNumber = std::uint64_t;
+
+    int Search(ReducedMatrix& matrixNode, SolutionList& list, NodeNumber node, std::size_t depth);
+    // Appends the reduction's columns to list and the node's fixed cost.
+    void ReduceNode(ReducedMatrix& matrixNode, SolutionList& list, std::size_t depth);
+    bool FullReduction(ReducedMatrix& matrixNode);
+    void add_to_solution_masked(SolutionList& list, const ReducedMatrix& matrixNode,
+                                const std::vector<std::uint8_t>& mask, std::int32_t n);
+    void Append(SolutionList& list, const LineNode& column);
+    void AppendList(SolutionList& list, SolutionList& tail);
+    void Free(SolutionList& list);
+    ReducedMatrix& CopyAt(std::size_t depth, const ReducedMatrix& source);
+
+    const CovMatrix& matrix;
+    int reductionMode;
+    std::int64_t upperBound = 0;
+    std::int64_t infinity = 0;
+    ReductionShared shared;
+    ReducedMatrix root;
+    SolutionList solution;
+    bool recordOpen = false;
+    NodeNumber recordNode = 0;
+    NodeNumber lastNode = 0;
+
+    static constexpr int iterationLimit = 10000;
+    static constexpr int stallLimit = 5;
+    static constexpr float stepFactor = 2.0f;
+    static constexpr float lambdaMin = 0.01f;
+
+    LagState lag;
+    std::vector<SolutionNode> solutionNodes;
+    std::int32_t freeNodes = -1;
+    std::vector<std::unique_ptr<ReducedMatrix>> excludeCopies;  // one per depth
+    ReducedMatrix recordMatrix;            // the recording node's matrix
+    std::vector<std::uint8_t> recordMask;  // its heuristic cover, by CovMatrix column
+    std::vector<std::uint8_t> coverMask;
+    std::vector<std::int32_t> viewRows, viewColumns;
+    std::vector<std::int32_t> columnPosition;  // CovMatrix column -> list position, -1 if absent
+    std::vector<LineNode> taken;
+    Stats stats;
+};
+
+}  // namespace kaon
