@@ -7,10 +7,13 @@
 //
 // The multiple and exhaustive walks widen their own copies again, and the
 // same copy arises along many orders of raising literals (for a term with k
-// removable literals, up to k! times). A copy equal to a term already in the
-// target is not appended: the first one yields everything the repeat would,
-// in the same order, and the driver's containment clean-up would keep only
-// the first anyway, so the final pool is the same at a fraction of the cost.
+// removable literals, up to k! times). The fast method's copies are walked
+// again for the later outputs, and a term that drives many outputs (as
+// FC-Min's do) gives the same copies along many orders of outputs. A copy
+// equal to a term already in the target is not appended: the first one
+// yields everything the repeat would, in the same order, and the driver's
+// containment clean-up would keep only the first anyway, so the final pool
+// is the same at a fraction of the cost.
 //
 // The fast method's pending copies are appended at once, but its walk stops
 // at the term that was last when the walk began: that appends the same terms
@@ -38,8 +41,7 @@ void ImplicantExpansion::ExpandExhaustive() { ExpandCopies(Copies::EachLiteral);
 
 void ImplicantExpansion::ExpandCopies(Copies copies) {
     PLA::TermList& terms = target.Terms();
-    const bool selfFeeding = copies != Copies::AfterWalk;
-    if (selfFeeding) held.Reset(target);
+    held.Reset(target);
     for (std::uint32_t i = 0; i < target.nOutputs; ++i) {
         // Copies appended by this walk lie before end() and are walked too,
         // except with the fast method, which stops at the terms it started with.
@@ -59,7 +61,7 @@ void ImplicantExpansion::ExpandCopies(Copies copies) {
             }
             if (copies == Copies::AfterWalk && widened) {
                 CorrectOtherOutputs(i);
-                target.AppendTerm(work);
+                if (held.Insert(work)) target.AppendTerm(work);
             }
         }
     }

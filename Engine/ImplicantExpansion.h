@@ -17,7 +17,8 @@ public:
 
     void Run();
 
-    // Per output, one widened copy per term, appended after the walk.
+    // Per output, one widened copy per term, appended after the walk and
+    // walked for the later outputs; a copy equal to a held term is not appended.
     void ExpandFast();
     // Per output, one copy per successful removal, each wider than the last,
     // expanded again in turn; a copy equal to a held term is not appended.
@@ -41,7 +42,7 @@ private:
     PLA& target;
     std::int32_t expansionMethod;
     Term work;      // the copy being widened, reused for every term
-    TermSet held;   // the target's terms, during a walk that widens its own copies
+    TermSet held;   // the target's terms, during a copy-based walk
 };
 
 }  // namespace kaon

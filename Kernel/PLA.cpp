@@ -1,5 +1,7 @@
 #include "Kernel/PLA.h"
 
+#include <unordered_set>
+
 #include "Kernel/Exceptions.h"
 #include "Kernel/Profiling.h"
 
@@ -135,18 +137,49 @@ void PLA::DefaultNames() {
 
 namespace {
 
-// b adds nothing to the function that a does not already say.
+// b adds nothing to the function that a does not already say: wherever b is
+// not '~' (value and dc both set) a has the same value and dc bits, and a's
+// cube contains b's. Word-wise and untimed: the clean-up runs it for every
+// pair of a pool that the expansion may have made large.
 bool makesRedundant(const Term& a, const Term& b) {
-    const std::uint32_t m = a.outputs();
-    for (std::uint32_t i = 0; i < m; ++i)
-        if (b.om(i) != '~' && a.om(i) != b.om(i)) return false;
-    return a.contains(static_cast<const CubeStd&>(b));
+    using word = bitvector::word_type;
+    const std::size_t words = a.omValues().wordCount();
+    const word* av = a.omValues().data();
+    const word* ad = a.omDCs().data();
+    const word* bv = b.omValues().data();
+    const word* bd = b.omDCs().data();
+    for (std::size_t w = 0; w < words; ++w) {
+        word differ = ~(bv[w] & bd[w]) & ((av[w] ^ bv[w]) | (ad[w] ^ bd[w]));
+        if (w + 1 == words) differ &= a.omValues().lastWordMask();
+        if (differ != 0) return false;
+    }
+    return a.containsRaw(b);
 }
+
+struct TermTextHash {
+    std::size_t operator()(const Term* t) const noexcept {
+        return std::hash<std::string>{}(t->im()) * 31 + std::hash<std::string>{}(t->omString());
+    }
+};
+
+struct TermTextEqual {
+    bool operator()(const Term* a, const Term* b) const noexcept {
+        return a->im() == b->im() && a->omString() == b->omString();
+    }
+};
 
 }  // namespace
 
 void PLA::RemoveContainedTerms() {
     if (terms.size() < 2) return;
+    ScopeTimer timer(Timed::CubeContains);
+    // The pairwise walk keeps one term of each class of equal terms, the
+    // first, and the later copies add nothing to which others stay. Dropping
+    // them first by hashing gives the same survivors in the same order, and
+    // an expanded pool is mostly copies.
+    std::unordered_set<const Term*, TermTextHash, TermTextEqual> seen;
+    seen.reserve(terms.size());
+    for (auto it = terms.begin(); it != terms.end();) it = seen.insert(&*it).second ? std::next(it) : DeleteTerm(it);
     for (auto a = terms.begin(); a != terms.end();) {
         bool aDeleted = false;
         for (auto b = std::next(a); b != terms.end();) {
@@ -190,6 +223,9 @@ const SoPLA& PLA::offSetFor(std::uint32_t i) {
 }
 
 const PLA::PackedCover& PLA::packedOffSet(std::uint32_t i) {
+    // Once packed, the set is not asked for again: an off-set that is truly
+    // empty would be generated anew for every implicant test.
+    if (packedOff.size() > i && packedOff[i].built) return packedOff[i];
     const SoPLA& off = offSetFor(i);
     if (packedOff.size() < nOutputs) packedOff.resize(nOutputs);
     PackedCover& p = packedOff[i];

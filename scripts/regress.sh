@@ -33,7 +33,7 @@
 # for a bad command line.
 set -u
 export LC_ALL=C
-DEFAULT_SETS=',-IE 0,-IE 2,-IE 3,-IE 4,-IR 0,-IR 2,-IR 3,-CP 1,-CP 2,-CP 3,-CDFC 50'
+DEFAULT_SETS=',-IE 0,-IE 2,-IE 3,-IE 4,-IR 0,-IR 2,-IR 3,-CP 1,-CP 2,-CP 3,-CDFC 50,-CDFC 50 -DF 0'
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build out=regress.tsv limit=120 sets=$DEFAULT_SETS list='' use_espresso=1

@@ -77,22 +77,29 @@ INSTANTIATE_TEST_SUITE_P(
         // Scatter must respect both outputs at once: no literal can go.
         ExpansionCase{"ScatterKeepsEveryOutput", kTwo, 4, {"11 11"}, {"11 11"}},
         // The fast walk for output 0 does not revisit its own copies, the
-        // walk for output 1 does.
+        // walk for output 1 does, and "--1 11" comes again and is not
+        // appended twice.
         ExpansionCase{"FastLaterWalkSeesCopies", ".i 3\n.o 2\n.type fr\n111 11\n000 00\n", 1, {"111 11"},
-                      {"111 11", "--1 11", "--1 11"}},
+                      {"111 11", "--1 11"}},
         // Each widening step leaves a copy, and the walk widens the copies
         // again; "--1" comes again from "-11" and is not appended twice.
         ExpansionCase{"MultipleWidensStepByStep", ".i 3\n.o 1\n.type fr\n111 1\n000 0\n", 2, {"111 1"},
                       {"111 1", "-11 1", "--1 1"}}),
     [](const testing::TestParamInfo<ExpansionCase>& p) { return p.param.name; });
 
-// The multiple (restore false) and exhaustive (restore true) walks word for
-// word, equal copies and all.
-std::vector<std::string> literalWalk(PLA& source, PLA pool, bool restore) {
+// The fast (1), multiple (2) and exhaustive (3) walks word for word, equal
+// copies and all; the fast one with its pending list.
+std::vector<std::string> literalWalk(PLA& source, PLA pool, std::int32_t method) {
+    const auto correct = [&](Term& w, std::uint32_t i) {
+        for (std::uint32_t j = 0; j < w.outputs(); ++j)
+            if (j != i && w.om(j) == '1' && !source.isImplicant(w, j)) w.setOM_0(j);
+    };
     for (std::uint32_t i = 0; i < pool.nOutputs; ++i) {
+        std::vector<Term> pending;
         for (auto it = pool.Terms().begin(); it != pool.Terms().end(); ++it) {
             if (!it->isOM_1(i)) continue;
             Term w = *it;
+            bool widened = false;
             for (std::uint32_t p = 0; p < w.size(); ++p) {
                 const char old = w.lit(p);
                 if (old == '-') continue;
@@ -101,12 +108,18 @@ std::vector<std::string> literalWalk(PLA& source, PLA pool, bool restore) {
                     w.setLit(p, old);
                     continue;
                 }
-                for (std::uint32_t j = 0; j < w.outputs(); ++j)
-                    if (j != i && w.om(j) == '1' && !source.isImplicant(w, j)) w.setOM_0(j);
+                widened = true;
+                if (method == 1) continue;
+                correct(w, i);
                 pool.AppendTerm(w);
-                if (restore) w.setLit(p, old);
+                if (method == 3) w.setLit(p, old);
+            }
+            if (method == 1 && widened) {
+                correct(w, i);
+                pending.push_back(w);
             }
         }
+        for (const Term& w : pending) pool.AppendTerm(w);
     }
     return rowsOf(pool);
 }
@@ -145,13 +158,13 @@ TEST_P(ExpansionProperty, KeepsImplicantsAndWidensAsPromised) {
             if (any && rng() % 2 == 0) rows.push_back(im + " " + om);
         }
         PLA pool = poolOf(source, rows);
-        // The walks that widen their own copies skip a copy equal to a term
-        // they hold; apart from that they append what the literal walk does.
+        // The copy-based walks skip a copy equal to a term they hold; apart
+        // from that they append what the literal walk does.
         const std::vector<std::string> literal =
-            method == 2 || method == 3 ? literalWalk(source, pool, method == 3) : std::vector<std::string>{};
+            method != 4 ? literalWalk(source, pool, method) : std::vector<std::string>{};
         ImplicantExpansion(source, pool, method).Run();
         const std::vector<std::string> after = rowsOf(pool);
-        if (method == 2 || method == 3) {
+        if (method != 4) {
             EXPECT_EQ(after, withoutRepeatedCopies(literal, rows.size()));
         }
 

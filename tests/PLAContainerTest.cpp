@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <list>
+#include <random>
 
 #include "Kernel/Exceptions.h"
 #include "Kernel/PLA.h"
@@ -149,4 +151,52 @@ TEST(PLAContainer, RemoveContainedTermsKeepsTheFunction) {
     q.AppendTerm(term("0-", "01"));
     q.RemoveContainedTerms();
     EXPECT_EQ(rows(q), (std::vector<std::string>{"1- 11", "0- 01"}));
+}
+
+// Against the pairwise walk as written, on random lists full of copies and of
+// terms that contain one another: the same survivors in the same order.
+TEST(PLAContainer, RemoveContainedTermsAgreesWithThePairwiseWalk) {
+    const auto redundant = [](const std::string& a, const std::string& b) {
+        const std::size_t n = a.find(' ');
+        for (std::size_t k = n + 1; k < a.size(); ++k)
+            if (b[k] != '~' && a[k] != b[k]) return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (a[i] != '-' && a[i] != b[i]) return false;
+        return true;
+    };
+    std::mt19937 rng(5);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::string> pool;
+        PLA p;
+        const int count = 2 + static_cast<int>(rng() % 30);
+        for (int k = 0; k < count; ++k) {
+            if (!pool.empty() && rng() % 3 == 0) {
+                pool.push_back(pool[rng() % pool.size()]);
+            } else {
+                std::string im(3, '-'), om(2, '~');
+                for (char& c : im) c = "01--"[rng() % 4];
+                for (char& c : om) c = "01-~"[rng() % 4];
+                pool.push_back(im + " " + om);
+            }
+            p.AppendTerm(term(pool.back().substr(0, 3).c_str(), pool.back().substr(4).c_str()));
+        }
+        std::list<std::string> walk(pool.begin(), pool.end());
+        for (auto a = walk.begin(); a != walk.end();) {
+            bool aDeleted = false;
+            for (auto b = std::next(a); b != walk.end();) {
+                if (redundant(*a, *b)) {
+                    b = walk.erase(b);
+                } else if (redundant(*b, *a)) {
+                    a = walk.erase(a);
+                    aDeleted = true;
+                    break;
+                } else {
+                    ++b;
+                }
+            }
+            if (!aDeleted) ++a;
+        }
+        p.RemoveContainedTerms();
+        EXPECT_EQ(rows(p), std::vector<std::string>(walk.begin(), walk.end()));
+    }
 }
