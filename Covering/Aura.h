@@ -31,7 +31,7 @@ public:
     Aura& operator=(const Aura&) = delete;
 
     // Nodes whose lower bound is within this distance of the best cover are
-    // finished by the partition search; 0 or less turns it off.
+    // finished by the partition search; 0 or less turns it off. Default 50.
     void setPartitionGap(std::int64_t gap);
     // Processor-time limit in seconds, consulted only while time checking is on.
     // Once it is reached the search takes no new branch after it has a cover,

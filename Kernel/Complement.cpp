@@ -602,14 +602,18 @@ Ids load(Engine& e, const SoPLA& F, const char* function, bool personality) {
     return ids;
 }
 
+SoPLA complementOf(Engine& e, Ids ids) {
+    Ids result;
+    e.complement(std::move(ids), e.allLive(), result);
+    return e.exportResults(result);
+}
+
 }  // namespace
 
 SoPLA PLAComplement(const SoPLA& F) {
     return guarded("PLAComplement", [&] {
         Engine e(F.nInputs);
-        Ids result;
-        e.complement(load(e, F, "PLAComplement", false), e.allLive(), result);
-        return e.exportResults(result);
+        return complementOf(e, load(e, F, "PLAComplement", false));
     });
 }
 
@@ -620,9 +624,7 @@ SoPLA PLAComplement(const SoPLA& F, const SoPLA& G) {
         Ids ids = load(e, F, "PLAComplement", false);
         const Ids more = load(e, G, "PLAComplement", false);
         ids.insert(ids.end(), more.begin(), more.end());
-        Ids result;
-        e.complement(std::move(ids), e.allLive(), result);
-        return e.exportResults(result);
+        return complementOf(e, std::move(ids));
     });
 }
 
@@ -631,9 +633,7 @@ SoPLA SingleOutputComplement(SoPLA& F) {
         Engine e(F.nInputs);
         Ids ids = load(e, F, "SingleOutputComplement", false);
         F.Clear();
-        Ids result;
-        e.complement(std::move(ids), e.allLive(), result);
-        return e.exportResults(result);
+        return complementOf(e, std::move(ids));
     });
 }
 

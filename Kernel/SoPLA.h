@@ -26,8 +26,6 @@ public:
     void AppendAll(const SoPLA& other);
     // Moves all cubes of other to the end of this list; other is left empty.
     void Splice(SoPLA& other);
-    // Moves the cube at pos of other to the end of this list without copying.
-    void Splice(SoPLA& other, iterator pos) { terms.splice(terms.end(), other.terms, pos); }
     iterator EraseTerm(iterator pos);
     void Clear() { terms.clear(); }
     // The cofactor of this cover with respect to c.

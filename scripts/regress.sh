@@ -128,10 +128,11 @@ espresso_row() {
     fi
     rm -rf "$d" && mkdir "$d"
     run "$d" "$espresso" -Decho -o fr "$src"
-    if [ "$(cat "$d/rc")" != 0 ]; then
-        printf 'rewrite failed\t\t\t\t-'
-        return
-    fi
+    case $(cat "$d/rc") in
+        0) ;;
+        124 | 137) printf 'timeout (rewrite as fr)\t\t\t\t-'; return ;;
+        *) printf 'error (rewrite as fr): %s\t\t\t\t-' "$(oneline "$d/stderr")"; return ;;
+    esac
     mv "$d/stdout" "$d/strict.pla"
     run "$d" "$espresso" strict.pla
     case $(cat "$d/rc") in

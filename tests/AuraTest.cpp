@@ -187,7 +187,8 @@ TEST(Aura, TimeLimitStillGivesACover) {
     Aura unlimited(m);
     unlimited.setTimeCheck(true);
     unlimited.setTimeLimit(1e9);
-    EXPECT_EQ(unlimited.Solve(), solveAura(m, kNoPartition));
+    Aura unchecked(m);
+    EXPECT_EQ(unlimited.Solve(), unchecked.Solve());
     EXPECT_FALSE(unlimited.stats().stoppedByTimeLimit);
 }
 

@@ -28,6 +28,17 @@ TEST(KaonCover, PrintsCostThenColumnsFromOne) {
     EXPECT_EQ(r.err, "");
 }
 
+// Every method reaches the one cover {1, 3}; each lists it in its own order.
+TEST(KaonCover, MethodChosenByCP) {
+    TempDir dir;
+    dir.write("p.txt", kEssentials);
+    for (const char* method : {"0", "1", "3"}) {
+        const auto r = runProgram("kaon-cover", {"-CP", method, "p.txt"}, dir.path());
+        EXPECT_EQ(r.status, 0) << method << ": " << r.err;
+        EXPECT_TRUE(r.out == "4\n1 3\n" || r.out == "4\n3 1\n") << method << ": " << r.out;
+    }
+}
+
 TEST(KaonCover, EmptyProblemHasAnEmptyCover) {
     TempDir dir;
     dir.write("p.txt", "0 2\n5 6\n");
@@ -36,25 +47,30 @@ TEST(KaonCover, EmptyProblemHasAnEmptyCover) {
     EXPECT_EQ(r.out, "0\n\n");
 }
 
-TEST(KaonCover, SolvesBeasleyInstanceToItsOptimum) {
-    TempDir dir;
-    const std::string file = kDataDir + "scpe1.txt";
-    const auto r = runProgram("kaon-cover", {"-CP", "1", file}, dir.path());
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::istringstream out(r.out);
-    long cost = 0;
-    out >> cost;
-    EXPECT_EQ(cost, 5);  // the published optimum
-    const CovMatrix m = ReadORLibrary(file);
-    std::vector<char> covered(m.rows(), 0);
-    long total = 0;
-    for (std::uint32_t c = 0; out >> c;) {
-        ASSERT_TRUE(c >= 1 && c <= m.columns());
-        total += m.costs[c - 1];
-        for (std::uint32_t row = 0; row < m.rows(); ++row) covered[row] |= static_cast<char>(m.at(row, c - 1));
+// Beasley's scpe2 (50 rows, 500 columns, unit costs) and its published optimum;
+// scpe1 takes Aura-II minutes, too long for the suite.
+TEST(KaonCover, SolvesBeasleyInstancesToTheirOptima) {
+    for (const char* name : {"scpe2.txt"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const std::string file = kDataDir + name;
+        const auto r = runProgram("kaon-cover", {"-CP", "1", file}, dir.path());
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::istringstream out(r.out);
+        long cost = 0;
+        out >> cost;
+        EXPECT_EQ(cost, 5);
+        const CovMatrix m = ReadORLibrary(file);
+        std::vector<char> covered(m.rows(), 0);
+        long total = 0;
+        for (std::uint32_t c = 0; out >> c;) {
+            ASSERT_TRUE(c >= 1 && c <= m.columns());
+            total += m.costs[c - 1];
+            for (std::uint32_t row = 0; row < m.rows(); ++row) covered[row] |= static_cast<char>(m.at(row, c - 1));
+        }
+        EXPECT_EQ(total, cost);
+        for (std::uint32_t row = 0; row < m.rows(); ++row) EXPECT_TRUE(covered[row]) << "row " << row + 1;
     }
-    EXPECT_EQ(total, cost);
-    for (std::uint32_t row = 0; row < m.rows(); ++row) EXPECT_TRUE(covered[row]) << "row " << row + 1;
 }
 
 TEST(KaonCover, UnknownMethodFails) {
