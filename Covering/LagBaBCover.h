@@ -71,7 +71,11 @@ private:
 class LagBaBCover {
 public:
     // reductionMode: 2 full reduction at every node, 1 full at the root and
-    // essentials elsewhere, anything else essentials everywhere.
+    // essentials elsewhere, anything else essentials everywhere. The default
+    // 1: on minimiser matrices row dominance at the root shrinks the search
+    // by orders of magnitude (prom1 0.3 s against over 120 s with
+    // essentials only), while dominance at every node costs more than it
+    // saves (about 1.5 times the time of 1 on OR-Library and minimiser problems).
     explicit LagBaBCover(const CovMatrix& matrix, int reductionMode = 1);
 
     // The chosen columns in the order they were fixed. Raises
@@ -95,7 +99,9 @@ private:
         LineNode column;
         std::int32_t next = -1;
     };
-    // A node of the search tree, unique over the whole search.
+    // A node of the search tree, numbered in visiting order: unique at any
+    // depth (2k+1, 2k+2 in double precision collide beyond about 53 levels,
+    // and minimiser searches reach 280).
     using NodeNumber = std::uint64_t;
 
     int Search(ReducedMatrix& matrixNode, SolutionList& list, NodeNumber node, std::size_t depth);

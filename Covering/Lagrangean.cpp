@@ -4,13 +4,15 @@
 #include <cassert>
 #include <cmath>
 #include <iostream>
-#include <limits>
 
 namespace kaon {
 
 namespace {
 
 // Rounds a value evaluated in double to the single precision it is stored in.
+// A sum, difference or quotient of two floats needs no detour: rounded once
+// to float it is the same whether evaluated in float or in double, so those
+// steps are written in float.
 inline float F(double value) { return static_cast<float>(value); }
 
 std::int64_t CeilOf(double value) {
@@ -42,15 +44,15 @@ void LagState::RaiseLowerCeil() {
 float LagState::ReducedCost(std::int32_t j) const {
     float sum = 0;
     for (std::int32_t k = colStart[j]; k < colStart[j + 1]; ++k)
-        sum = F(static_cast<double>(sum) + u[colRows[k]]);
-    return F(static_cast<double>(cost[j]) - sum);
+        sum += u[colRows[k]];
+    return cost[j] - sum;
 }
 
 float LagState::RowSlack(std::int32_t i) const {
     float sum = 0;
     for (std::int32_t k = rowStart[i]; k < rowStart[i + 1]; ++k)
-        sum = F(static_cast<double>(sum) + v[rowCols[k]]);
-    return F(1.0 - sum);
+        sum += v[rowCols[k]];
+    return 1.0f - sum;
 }
 
 void LagState::Init(const LagNode& node, int stallLimitArg, float stepFactor, float lambdaMinArg) {
@@ -141,15 +143,15 @@ float LagState::CoverWithX() {
         x[j] = reducedCost[j] < 0;
         if (!x[j]) continue;
         for (std::int32_t k = colStart[j]; k < colStart[j + 1]; ++k) rowCovered[colRows[k]] = 1;
-        negativeSum = F(static_cast<double>(negativeSum) + reducedCost[j]);
+        negativeSum += reducedCost[j];
     }
     return negativeSum;
 }
 
 float LagState::LagValue(float negativeSum) const {
     float sumU = 0;
-    for (std::int32_t i = 0; i < m; ++i) sumU = F(static_cast<double>(sumU) + u[i]);
-    return F(static_cast<double>(negativeSum) + sumU);
+    for (std::int32_t i = 0; i < m; ++i) sumU += u[i];
+    return negativeSum + sumU;
 }
 
 float LagState::DualValue() const {
@@ -159,7 +161,7 @@ float LagState::DualValue() const {
             slackPart = F(slackPart + static_cast<double>(uStar[i]) * rowSlack[i]);
     float costPart = 0;
     for (std::int32_t j = 0; j < n; ++j) costPart = F(costPart + static_cast<double>(v[j]) * cost[j]);
-    return F(static_cast<double>(slackPart) + costPart);
+    return slackPart + costPart;
 }
 
 void LagState::FirstStep() {
@@ -187,8 +189,8 @@ void LagState::FirstStep() {
     for (std::int32_t j = 0; j < n; ++j) {
         float sum = 0;
         for (std::int32_t k = colStart[j]; k < colStart[j + 1]; ++k)
-            sum = F(static_cast<double>(sum) + uStar[colRows[k]]);
-        g[j] = F(static_cast<double>(sum) - cost[j]);
+            sum += uStar[colRows[k]];
+        g[j] = sum - cost[j];
         squares = F(squares + static_cast<double>(g[j]) * g[j]);
     }
     gNorm = squares;
@@ -276,11 +278,8 @@ void LagState::StepBounds() {
             const bool wasPositive = rowSlack[e] > 0;
             const bool isPositive = f > 0;
             if (wasPositive != isPositive) {
-                const double delta = isPositive ? rowBound[e] : -static_cast<double>(rowBound[e]);
-                for (std::int32_t c = rowStart[e]; c < rowStart[e + 1]; ++c) {
-                    const std::int32_t col = rowCols[c];
-                    g[col] = F(g[col] + delta);
-                }
+                const float delta = isPositive ? rowBound[e] : -rowBound[e];
+                for (std::int32_t c = rowStart[e]; c < rowStart[e + 1]; ++c) g[rowCols[c]] += delta;
             }
             rowSlack[e] = f;
             rowMarked[e] = 1;
@@ -299,7 +298,7 @@ void LagState::UpdateStall(float best, float& lastBest, int& stall, float& lambd
     if (stopped) return;
     if (best == lastBest) {
         if (++stall >= stallLimit) {
-            lambda = F(lambda / 2.0);
+            lambda /= 2.0f;
             stall = 0;
         }
         if (lambdaMin >= lambda) stopped = true;
@@ -363,7 +362,7 @@ void LagState::PrimalHeuristic() {
             rowCovered[row] = 1;
             for (std::int32_t c = rowStart[row]; c < rowStart[row + 1]; ++c) {
                 const std::int32_t col = rowCols[c];
-                workCost[col] = F(static_cast<double>(workCost[col]) + u[row]);
+                workCost[col] += u[row];
             }
         }
     }
@@ -408,8 +407,8 @@ bool LagState::MatchesScratch() const {
     }
     for (std::int32_t j = 0; j < n; ++j) {
         float sum = 0;
-        for (std::int32_t k = colStart[j]; k < colStart[j + 1]; ++k) sum = F(static_cast<double>(sum) + bound[colRows[k]]);
-        if (g[j] != F(static_cast<double>(sum) - cost[j])) return false;
+        for (std::int32_t k = colStart[j]; k < colStart[j + 1]; ++k) sum += bound[colRows[k]];
+        if (g[j] != sum - cost[j]) return false;
     }
     return true;
 }

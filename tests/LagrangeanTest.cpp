@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -18,6 +19,11 @@ struct LagStateTesting {
     static void StepMultipliers(LagState& s) { s.StepMultipliers(); }
     static void PrimalHeuristic(LagState& s) { s.PrimalHeuristic(); }
     static bool MatchesScratch(const LagState& s) { return s.MatchesScratch(); }
+    static std::int64_t RaiseLowerCeil(LagState& s, float bestLower) {
+        s.bestLower = bestLower;
+        s.RaiseLowerCeil();
+        return s.bestLowerCeil;
+    }
     static float ReducedCost(const LagState& s, std::int32_t j) { return s.ReducedCost(j); }
     static float RowSlack(const LagState& s, std::int32_t i) { return s.RowSlack(i); }
     static std::vector<float>& U(LagState& s) { return s.u; }
@@ -113,6 +119,20 @@ TEST(LagStateTest, SumsRunInTheStatedOrderInSinglePrecision) {
     EXPECT_EQ(T::ReducedCost(s, 0), 0.5f);
     T::V(s) = {0.5f, 0x1p-25f};
     EXPECT_EQ(T::RowSlack(s, 0), 0.5f);
+}
+
+TEST(LagStateTest, BoundCeilingHoldsOnlyWhatTheExactBoundSupports) {
+    // One row of u = 2 and a column of cost 5: L(u) = 2 exactly. A float
+    // L(u) rounded up to just above 2 must not claim a bound of 3.
+    const Node node(makeCovMatrix({"1"}, {5}));
+    LagState s;
+    T::Init(s, node.view());
+    T::U(s) = {2.0f};
+    EXPECT_EQ(T::RaiseLowerCeil(s, std::nextafter(2.0f, 3.0f)), 2);
+    T::U(s) = {2.5f};
+    EXPECT_EQ(T::RaiseLowerCeil(s, 2.5f), 3);
+    T::U(s) = {1.0f};
+    EXPECT_EQ(T::RaiseLowerCeil(s, 1.0f), 3);  // never lowered
 }
 
 TEST(LagStateTest, GreedyOptimumMetByTheFirstBoundStopsAtOnce) {
