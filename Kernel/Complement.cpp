@@ -63,6 +63,13 @@ void forEachBit(std::size_t w, word bits, Visit&& visit) {
         visit(static_cast<std::uint32_t>(w * wordBits + static_cast<unsigned>(std::countr_zero(bits))));
 }
 
+// Words one store may hold. Some functions have complements no memory can
+// hold (a sum of k products over disjoint pairs of variables has 2^k cubes);
+// they must end with an error, not exhaust the machine until the kernel kills
+// the process. The default is a thousand times the largest off-set of the
+// benchmark functions and leaves room to export what fits.
+std::size_t storeWordLimit = std::size_t{1} << 26;
+
 // Rows of a fixed number of words, numbered; freed numbers are reused.
 class RowStore {
 public:
@@ -76,6 +83,7 @@ public:
             std::fill_n(row(id), stride, word{0});
             return id;
         }
+        if (words.size() + stride > storeWordLimit) throw std::bad_alloc();
         const auto id = static_cast<std::uint32_t>(words.size() / stride);
         words.resize(words.size() + stride, 0);
         return id;
@@ -609,6 +617,9 @@ SoPLA complementOf(Engine& e, Ids ids) {
 }
 
 }  // namespace
+
+std::size_t ComplementWordLimit() { return storeWordLimit; }
+void SetComplementWordLimit(std::size_t words) { storeWordLimit = words; }
 
 SoPLA PLAComplement(const SoPLA& F) {
     return guarded("PLAComplement", [&] {

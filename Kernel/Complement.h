@@ -5,6 +5,7 @@
 // matrix by a second recursion. Every result comes out in a fixed order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Kernel/SoPLA.h"
@@ -16,6 +17,13 @@ struct UnateInfo {
     std::int32_t splitVar = 0;
     bool hasFullCube = false;
 };
+
+// The words of cube storage one complement may hold at once (each of its
+// cubes takes two planes of (inputs + 31) / 32 words). A complement that
+// needs more raises "<function>: Not enough memory.", as a failed allocation
+// does. Tests lower the limit to reach that path.
+std::size_t ComplementWordLimit();
+void SetComplementWordLimit(std::size_t words);
 
 // The complement of F; F is left unchanged.
 SoPLA PLAComplement(const SoPLA& F);

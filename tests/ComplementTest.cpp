@@ -389,3 +389,23 @@ TEST(Complement, WideChain) {
     for (std::uint32_t k = 0; k <= n; ++k) minterms.push_back(std::string(k, '0') + std::string(n - k, '1'));
     expectComplement(F, minterms);
 }
+
+// A sum of k products over disjoint pairs has 2^k complement cubes. Past the
+// storage limit the complement fails as an allocation does, and a complement
+// that fits still works under the same limit.
+TEST(Complement, TooLargeAComplementIsAnError) {
+    const auto pairs = [](std::uint32_t k) {
+        Rows F;
+        for (std::uint32_t i = 0; i < k; ++i) {
+            std::string c(2 * k, '-');
+            c[2 * i] = c[2 * i + 1] = '1';
+            F.push_back(c);
+        }
+        return F;
+    };
+    const std::size_t saved = ComplementWordLimit();
+    SetComplementWordLimit(2 * 1024);  // 1024 cubes of up to 32 inputs
+    EXPECT_EQ(errorOf([&] { PLAComplement(cover(32, pairs(16))); }), "Runtime Exception: PLAComplement: Not enough memory.");
+    EXPECT_EQ(PLAComplement(cover(16, pairs(8))).size(), 256u);
+    SetComplementWordLimit(saved);
+}
