@@ -2,19 +2,13 @@
 
 #include "Kernel/Bitvector.h"
 #include "Kernel/Exceptions.h"
+#include "Support/TestSupport.h"
 
 using namespace kaon;
 
 namespace {
 
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const CException& e) {
-        return e.getMessage();
-    }
-    return "";
-}
+using test::errorOf;
 
 bitvector allSet(std::uint32_t n) {
     bitvector v;

@@ -9,13 +9,8 @@
 namespace kaon {
 namespace {
 
+using test::rowsOf;
 using test::makePLA;
-
-std::vector<std::string> rowsOf(const PLA& pla) {
-    std::vector<std::string> rows;
-    for (const Term& t : pla.Terms()) rows.push_back(t.im() + " " + t.omString());
-    return rows;
-}
 
 std::vector<std::string> runCDSearch(PLA& source) {
     PLA pool(source.nInputs, source.nOutputs, ParsePLAType("f"));

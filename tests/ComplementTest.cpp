@@ -9,27 +9,16 @@
 
 #include "Kernel/Complement.h"
 #include "Kernel/Exceptions.h"
+#include "Support/TestSupport.h"
 
 using namespace kaon;
 
 namespace {
 
+using test::errorOf;
+using test::cube;
+
 using Rows = std::vector<std::string>;
-
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const CException& e) {
-        return e.getMessage();
-    }
-    return "";
-}
-
-CubeStd cube(const std::string& s) {
-    CubeStd c;
-    c.setCube(s);
-    return c;
-}
 
 SoPLA cover(std::uint32_t n, const Rows& rows) {
     SoPLA F;

@@ -12,7 +12,9 @@
 namespace kaon {
 namespace {
 
+using test::errorOf;
 using test::makePLA;
+using test::rowsOf;
 using Lines = std::vector<std::string>;
 
 // One "seconds; " field as the solver's time is logged.
@@ -27,12 +29,6 @@ PLA function(int inputs, int outputs, const Lines& terms) {
     std::string text = ".i " + std::to_string(inputs) + "\n.o " + std::to_string(outputs) + "\n.type fr\n";
     for (const std::string& t : terms) text += t + "\n";
     return makePLA(text + ".e\n");
-}
-
-Lines linesOf(const PLA& p) {
-    Lines out;
-    for (const Term& t : p.Terms()) out.push_back(t.im() + " " + t.omString());
-    return out;
 }
 
 std::string bits(const bitvector& v) {
@@ -55,16 +51,6 @@ protected:
     std::filesystem::path previous;
 };
 
-template <typename F>
-std::string messageOf(F f) {
-    try {
-        f();
-    } catch (const CException& e) {
-        return e.getMessage();
-    }
-    return "";
-}
-
 // y0 on-set 110, 111, 011; its off-set the rest.
 const Lines kThreeRows = {"110 1", "111 1", "011 1", "00- 0", "010 0", "10- 0"};
 
@@ -72,7 +58,7 @@ TEST_F(CoverTest, ResolvesUndefinedOutputsByTheImplicantTest) {
     PLA source = function(2, 2, {"1- 1~", "0- 0~", "-1 ~1", "-0 ~0"});
     PLA pool = makePLA(".i 2\n.o 2\n.type fr\n11 ~~\n1- ~~\n0- 1~\n.e\n");
     Cover(source, pool, 0).ResolveUndefOutputs();
-    EXPECT_EQ(linesOf(pool), (Lines{"11 11", "1- 10", "0- 10"}));
+    EXPECT_EQ(rowsOf(pool), (Lines{"11 11", "1- 10", "0- 10"}));
 }
 
 TEST_F(CoverTest, CoverVectorsListTheRowsOutputByOutput) {
@@ -118,7 +104,7 @@ TEST_F(CoverTest, RemovesDominatedTerms) {
         for (const std::string& t : c.pool) text += t + "\n";
         PLA pool = makePLA(text);
         Cover(source, pool, 0).RemoveDominatedTerms();
-        EXPECT_EQ(linesOf(pool), c.kept);
+        EXPECT_EQ(rowsOf(pool), c.kept);
     }
 }
 
@@ -129,7 +115,7 @@ TEST_F(CoverTest, JointCoverageDoesNotCount) {
     cover.ComputeCoverVectors();
     EXPECT_EQ(bits(pool.Terms().front().coverVector), "0");
     EXPECT_EQ(bits(pool.Terms().back().coverVector), "0");
-    EXPECT_EQ(messageOf([&] { cover.Run(); }),
+    EXPECT_EQ(errorOf([&] { cover.Run(); }),
               "Runtime Exception: Cover::Essentials:: A row that cannot be coverered found");
 }
 
@@ -143,7 +129,7 @@ TEST_F(CoverTest, AnUncoverableRowNeverGivesAResult) {
         SCOPED_TRACE(method);
         PLA source = function(2, 1, {"11 1", "01 1", "-0 0"});
         PLA pool = makePLA(".i 2\n.o 1\n.type fr\n11 1\n.e\n");
-        EXPECT_EQ(messageOf([&] { Cover(source, pool, method).Run(); }), message);
+        EXPECT_EQ(errorOf([&] { Cover(source, pool, method).Run(); }), message);
     }
 }
 
@@ -153,7 +139,7 @@ TEST_F(CoverTest, RunSelectsTermsAndLogsTheSolverTime) {
     Cover cover(source, pool, 0);
     cover.RemoveDominatedTerms();
     const PLA result = cover.Run();
-    EXPECT_EQ(linesOf(result), (Lines{"11- 1", "-11 1"}));
+    EXPECT_EQ(rowsOf(result), (Lines{"11- 1", "-11 1"}));
     EXPECT_EQ(result.nInputs, 3u);
     EXPECT_TRUE(result.type == pool.type);
     EXPECT_TRUE(isSolverTimeField(trials())) << trials();
@@ -163,7 +149,7 @@ TEST_F(CoverTest, UnknownMethodFailsWhenCoveringStarts) {
     PLA source = function(3, 1, kThreeRows);
     PLA pool = makePLA(".i 3\n.o 1\n.type fr\n11- 1\n-11 1\n.e\n");
     for (const int method : {2, -1, 4}) {
-        EXPECT_EQ(messageOf([&] { Cover(source, pool, method).Run(); }),
+        EXPECT_EQ(errorOf([&] { Cover(source, pool, method).Run(); }),
                   "Runtime Exception: Cover::Method not implemented yet");
     }
 }
@@ -173,7 +159,7 @@ TEST_F(CoverTest, NoOnSetRowsKeepOneWidestTermAndGiveAnEmptyResult) {
     PLA pool = makePLA(".i 2\n.o 1\n.type fr\n10 0\n-- 0\n0- 0\n-- 1\n.e\n");
     Cover cover(source, pool, 0);
     cover.RemoveDominatedTerms();
-    EXPECT_EQ(linesOf(pool), (Lines{"-- 0"}));
+    EXPECT_EQ(rowsOf(pool), (Lines{"-- 0"}));
     PLA result = cover.Run();
     EXPECT_EQ(result.size(), 0u);
     cover.Sparse_output(result);
@@ -185,7 +171,7 @@ TEST_F(CoverTest, EmptyPool) {
     {
         PLA source = function(2, 1, {"11 1", "0- 0"});
         PLA pool = makePLA(".i 2\n.o 1\n.type fr\n.e\n");
-        EXPECT_EQ(messageOf([&] { Cover(source, pool, 0).Run(); }),
+        EXPECT_EQ(errorOf([&] { Cover(source, pool, 0).Run(); }),
                   "Runtime Exception: Cover::Run: the implicant pool is empty but the on-set is not");
     }
     {
@@ -207,10 +193,10 @@ TEST_F(CoverTest, SparseOutputDisconnectsAndWidens) {
     Cover cover(source, pool, 0);
     cover.RemoveDominatedTerms();
     PLA result = cover.Run();
-    EXPECT_EQ(linesOf(result), (Lines{"11 11", "-1 01"}));
+    EXPECT_EQ(rowsOf(result), (Lines{"11 11", "-1 01"}));
     cover.Sparse_output(result);
     // 11 is not needed for y1; without y1 it no longer needs the literal b.
-    EXPECT_EQ(linesOf(result), (Lines{"1- 1~", "-1 01"}));
+    EXPECT_EQ(rowsOf(result), (Lines{"1- 1~", "-1 01"}));
 }
 
 TEST_F(CoverTest, ATermNeededForNoOutputStaysDisconnected) {
@@ -224,7 +210,7 @@ TEST_F(CoverTest, ATermNeededForNoOutputStaysDisconnected) {
     }
     cover.Sparse_output(result);
     // Nothing is tested for a term without outputs, so every literal widens.
-    EXPECT_EQ(linesOf(result), (Lines{"11 11", "-- ~~"}));
+    EXPECT_EQ(rowsOf(result), (Lines{"11 11", "-- ~~"}));
 }
 
 TEST_F(CoverTest, ExpandTermTriesEachLiteralOnceInOrder) {
@@ -234,7 +220,7 @@ TEST_F(CoverTest, ExpandTermTriesEachLiteralOnceInOrder) {
     PLA pool = makePLA(".i 3\n.o 2\n.type fr\n111 1~\n.e\n");
     Cover cover(source, pool, 0);
     cover.ExpandTerm(pool.Terms().front());
-    EXPECT_EQ(linesOf(pool), (Lines{"11- 1~"}));
+    EXPECT_EQ(rowsOf(pool), (Lines{"11- 1~"}));
 }
 
 }  // namespace

@@ -6,25 +6,14 @@
 
 #include "Kernel/Cube.h"
 #include "Kernel/Exceptions.h"
+#include "Support/TestSupport.h"
 
 using namespace kaon;
 
 namespace {
 
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const CException& e) {
-        return e.getMessage();
-    }
-    return "";
-}
-
-CubeStd cube(const std::string& s) {
-    CubeStd c;
-    c.setCube(s);
-    return c;
-}
+using test::errorOf;
+using test::cube;
 
 // Every minterm of the cube, by enumeration.
 std::vector<std::string> minterms(const std::string& s) {

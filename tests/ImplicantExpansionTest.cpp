@@ -11,24 +11,9 @@
 namespace kaon {
 namespace {
 
+using test::rowsOf;
+using test::poolOf;
 using test::makePLA;
-
-std::vector<std::string> rowsOf(const PLA& pla) {
-    std::vector<std::string> rows;
-    for (const Term& t : pla.Terms()) rows.push_back(t.im() + " " + t.omString());
-    return rows;
-}
-
-PLA poolOf(const PLA& source, const std::vector<std::string>& rows) {
-    PLA pool(source.nInputs, source.nOutputs, ParsePLAType("f"));
-    for (const std::string& row : rows) {
-        Term t(source.nInputs, source.nOutputs);
-        t.setCube(row.substr(0, source.nInputs));
-        t.setOM(row.substr(source.nInputs + 1));
-        pool.AppendTerm(t);
-    }
-    return pool;
-}
 
 struct ExpansionCase {
     const char* name;

@@ -6,19 +6,13 @@
 
 #include "Kernel/Exceptions.h"
 #include "Kernel/PLA.h"
+#include "Support/TestSupport.h"
 
 using namespace kaon;
 
 namespace {
 
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const CException& e) {
-        return e.getMessage();
-    }
-    return "";
-}
+using test::errorOf;
 
 Term term(const char* im, const char* om) {
     Term t;

@@ -17,16 +17,9 @@ using namespace kaon;
 
 namespace {
 
-using Rows = std::vector<std::string>;
+using test::errorOf;
 
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const CException& e) {
-        return e.getMessage();
-    }
-    return "";
-}
+using Rows = std::vector<std::string>;
 
 Term term(const std::string& im, const std::string& om) {
     Term t;

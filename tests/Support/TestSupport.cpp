@@ -6,6 +6,7 @@
 #include <sstream>
 #include <sys/wait.h>
 
+#include "Kernel/Exceptions.h"
 #include "Kernel/PLAFile.h"
 
 namespace kaon::test {
@@ -15,6 +16,38 @@ PLA makePLA(const std::string& text) {
     PLA pla;
     ReadPLA(in, "fixture", pla);
     return pla;
+}
+
+CubeStd cube(const std::string& text) {
+    CubeStd c;
+    c.setCube(text);
+    return c;
+}
+
+std::vector<std::string> rowsOf(const PLA& pla) {
+    std::vector<std::string> rows;
+    for (const Term& t : pla.Terms()) rows.push_back(t.im() + " " + t.omString());
+    return rows;
+}
+
+PLA poolOf(const PLA& source, const std::vector<std::string>& rows) {
+    PLA pool(source.nInputs, source.nOutputs, ParsePLAType("f"));
+    for (const std::string& row : rows) {
+        Term t(source.nInputs, source.nOutputs);
+        t.setCube(row.substr(0, source.nInputs));
+        t.setOM(row.substr(source.nInputs + 1));
+        pool.AppendTerm(t);
+    }
+    return pool;
+}
+
+std::string errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const CException& e) {
+        return e.getMessage();
+    }
+    return "";
 }
 
 TempDir::TempDir() {

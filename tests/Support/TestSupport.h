@@ -3,7 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "Kernel/PLA.h"
 
@@ -11,6 +13,18 @@ namespace kaon::test {
 
 // A PLA read from PLA text, e.g. makePLA(".i 2\n.o 1\n1- 1\n.e\n").
 PLA makePLA(const std::string& text);
+
+// A cube from its text, e.g. cube("1-0").
+CubeStd cube(const std::string& text);
+
+// The terms of a PLA as rows "im om", in order.
+std::vector<std::string> rowsOf(const PLA& pla);
+
+// A type f pool of source's size holding the given "im om" rows.
+PLA poolOf(const PLA& source, const std::vector<std::string>& rows);
+
+// The message of the CException f throws, or "" when it throws none.
+std::string errorOf(const std::function<void()>& f);
 
 // A fresh empty directory, removed with everything in it at destruction.
 class TempDir {
