@@ -31,7 +31,7 @@ public:
     void ExpandTerm(Term& term);
 
 private:
-    // Copies the on-set cubes of every output of the source (the rows of the
+    // Packs the on-set cubes of every output of the source (the rows of the
     // whole-function problem) on first use.
     void loadRows();
 
@@ -39,8 +39,13 @@ private:
     PLA& pool;
     int method;
     RandomSource random;
-    std::vector<CubeStd> rowCubes;
-    std::vector<std::uint32_t> outputRowStart;  // m + 1 offsets into rowCubes once loaded
+    // Row k as 2 * rowWordCount words: its dc plane, then its value plane with
+    // the don't cares cleared, so a containment test is a few word operations
+    // on contiguous memory.
+    std::vector<std::uint32_t> rowWords;
+    std::size_t rowWordCount = 0;
+    std::vector<std::uint32_t> outputRowStart;  // m + 1 row numbers once loaded
+    std::vector<std::uint32_t> termCare, termValue;  // the term being tested
 };
 
 }  // namespace kaon

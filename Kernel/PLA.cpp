@@ -1,5 +1,6 @@
 #include "Kernel/PLA.h"
 
+#include <bit>
 #include <unordered_set>
 
 #include "Kernel/Exceptions.h"
@@ -262,6 +263,14 @@ bool PLA::isImplicantNoOMCheck(const CubeStd& cube, std::uint32_t i) {
     const std::uint32_t* cubeDcs = cube.dcs().data();
     const std::uint32_t* p = off.words.data();
     // The cubes meet unless some literal fixed in both has different values.
+    if (w == 1) {
+        // Most functions have at most 32 inputs: one care and one value word per cube.
+        const std::uint32_t care = ~cubeDcs[0];
+        const std::uint32_t value = cubeValues[0];
+        for (std::size_t k = 0; k < off.cubes; ++k, p += 2)
+            if ((p[0] & care & (p[1] ^ value)) == 0) return false;
+        return true;
+    }
     for (std::size_t k = 0; k < off.cubes; ++k, p += 2 * w) {
         bool meets = true;
         for (std::size_t j = 0; j < w; ++j) {
@@ -283,8 +292,21 @@ bool PLA::isImplicant(const Term& t, std::uint32_t i) {
 
 bool PLA::isImplicant(const Term& t) {
     ScopeTimer timer(Timed::IsImplicant);
-    for (std::uint32_t i = 0; i < nOutputs; ++i)
-        if (t.isOM_1(i) && !isImplicantNoOMCheck(t, i)) return false;
+    if (t.outputs() != nOutputs) {
+        for (std::uint32_t i = 0; i < nOutputs; ++i)
+            if (t.isOM_1(i) && !isImplicantNoOMCheck(t, i)) return false;
+        return true;
+    }
+    // The '1' outputs are those with the value bit set and the dc bit clear.
+    const std::size_t words = t.omValues().wordCount();
+    for (std::size_t w = 0; w < words; ++w) {
+        std::uint32_t ones = t.omValues().data()[w] & ~t.omDCs().data()[w];
+        if (w + 1 == words) ones &= t.omValues().lastWordMask();
+        for (; ones != 0; ones &= ones - 1) {
+            const auto i = static_cast<std::uint32_t>(w * 32 + static_cast<unsigned>(std::countr_zero(ones)));
+            if (!isImplicantNoOMCheck(t, i)) return false;
+        }
+    }
     return true;
 }
 
