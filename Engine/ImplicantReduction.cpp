@@ -71,11 +71,7 @@ void ImplicantReduction::ReduceCopies(bool reduceCopies) {
     }
 }
 
-std::int64_t ImplicantReduction::GainTest() {
-    for (std::uint32_t i = 0; i < work.outputs(); ++i)
-        if (work.om(i) == '0' && source.isImplicantNoOMCheck(work, i)) return i;
-    return -1;
-}
+std::int64_t ImplicantReduction::GainTest() { return source.firstImplicantOfZeroOutput(work); }
 
 void ImplicantReduction::AppendGain(std::uint32_t gained) {
     work.setOM_1(gained);

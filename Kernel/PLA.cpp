@@ -251,13 +251,17 @@ const PLA::PackedCover& PLA::packedOffSet(std::uint32_t i) {
 
 bool PLA::isImplicantNoOMCheck(const CubeStd& cube, std::uint32_t i) {
     ScopeTimer timer(Timed::IsImplicantNoOMCheck);
+    return missesOffSet(cube, i, timer);
+}
+
+bool PLA::missesOffSet(const CubeStd& cube, std::uint32_t i, ScopeTimer& timer) {
     if (cube.size() != nInputs)
         throw RuntimeException("PLA::isImplicantNoOMCheck: Comparing terms of different sizes");
     const PackedCover& off = packedOffSet(i);
     if (off.cubes == 0) return true;
-    // One timer for the whole walk: the walk does nothing but intersection
-    // tests, and a timer per test would cost more than the tests themselves.
-    ScopeTimer walk(Timed::CubeIntersects);
+    // The walk does nothing but intersection tests; a timer per test would
+    // cost more than the tests themselves.
+    timer.alsoCredit(Timed::CubeIntersects);
     const std::size_t w = (static_cast<std::size_t>(nInputs) + 31) / 32;
     const std::uint32_t* cubeValues = cube.values().data();
     const std::uint32_t* cubeDcs = cube.dcs().data();
@@ -287,7 +291,8 @@ bool PLA::isImplicantNoOMCheck(const CubeStd& cube, std::uint32_t i) {
 bool PLA::isImplicant(const Term& t, std::uint32_t i) {
     ScopeTimer timer(Timed::IsImplicant);
     if (t.isOM_0(i)) return false;
-    return isImplicantNoOMCheck(t, i);
+    timer.alsoCredit(Timed::IsImplicantNoOMCheck);
+    return missesOffSet(t, i, timer);
 }
 
 bool PLA::isImplicant(const Term& t) {
@@ -304,10 +309,37 @@ bool PLA::isImplicant(const Term& t) {
         if (w + 1 == words) ones &= t.omValues().lastWordMask();
         for (; ones != 0; ones &= ones - 1) {
             const auto i = static_cast<std::uint32_t>(w * 32 + static_cast<unsigned>(std::countr_zero(ones)));
-            if (!isImplicantNoOMCheck(t, i)) return false;
+            timer.alsoCredit(Timed::IsImplicantNoOMCheck);
+            if (!missesOffSet(t, i, timer)) return false;
         }
     }
     return true;
+}
+
+std::int64_t PLA::firstImplicantOfZeroOutput(const Term& t) {
+    if (t.outputs() != nOutputs) {
+        for (std::uint32_t i = 0; i < t.outputs(); ++i)
+            if (t.om(i) == '0' && isImplicantNoOMCheck(t, i)) return i;
+        return -1;
+    }
+    // The '0' outputs have neither the value bit nor the dc bit set.
+    const std::size_t words = t.omValues().wordCount();
+    const auto zerosIn = [&](std::size_t w) {
+        std::uint32_t zeros = ~(t.omValues().data()[w] | t.omDCs().data()[w]);
+        return w + 1 == words ? zeros & t.omValues().lastWordMask() : zeros;
+    };
+    std::size_t w = 0;
+    while (w < words && zerosIn(w) == 0) ++w;
+    if (w == words) return -1;
+    // One timer for the run of tests.
+    ScopeTimer timer(Timed::IsImplicantNoOMCheck);
+    for (; w < words; ++w) {
+        for (std::uint32_t zeros = zerosIn(w); zeros != 0; zeros &= zeros - 1) {
+            const auto i = static_cast<std::uint32_t>(w * 32 + static_cast<unsigned>(std::countr_zero(zeros)));
+            if (missesOffSet(t, i, timer)) return i;
+        }
+    }
+    return -1;
 }
 
 bool PLA::isConsistent() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Kernel/Cube.h"
+#include "Kernel/Profiling.h"
 #include "Kernel/SoPLA.h"
 
 namespace kaon {
@@ -70,6 +71,9 @@ public:
     bool isImplicant(const Term& t, std::uint32_t i);
     // isImplicantNoOMCheck for every output where t has '1'.
     bool isImplicant(const Term& t);
+    // The first output, in increasing order, where t has '0' and its cube
+    // passes isImplicantNoOMCheck; -1 when there is none.
+    std::int64_t firstImplicantOfZeroOutput(const Term& t);
     // No off-set cube of any output meets an on-set cube of that output.
     bool isConsistent();
 
@@ -90,6 +94,10 @@ public:
     std::vector<std::string> outputNames;  // empty or one per output
 
 private:
+    // isImplicantNoOMCheck without a timer of its own: it credits the walk
+    // to timer.
+    bool missesOffSet(const CubeStd& cube, std::uint32_t i, ScopeTimer& timer);
+
     // The off-set of output i, generated on demand (no output number test).
     const SoPLA& offSetFor(std::uint32_t i);
 

@@ -68,16 +68,32 @@ void reset() noexcept;
 
 // Adds the time between its construction and its destruction to one slot,
 // also when an exception passes through.
+//
+// Reading the counter is not free everywhere (under some hypervisors it costs
+// more than a short cube walk), so an operation that runs timed operations
+// inside itself can credit its own time to their slots too with alsoCredit:
+// one pair of counter reads then serves the whole nest, and each slot still
+// receives the time of every call that ran it (the inner ones measured from
+// the outer call's bounds).
 class ScopeTimer {
 public:
     explicit ScopeTimer(Timed which) noexcept : start(profiling::ticks()), tag(which) {}
-    ~ScopeTimer() { profiling::add(tag, profiling::ticks() - start); }
+    ~ScopeTimer() {
+        const std::int64_t elapsed = profiling::ticks() - start;
+        profiling::add(tag, elapsed);
+        for (unsigned t = 0; nested >> t != 0; ++t)
+            if ((nested >> t) & 1u) profiling::add(static_cast<Timed>(t), elapsed);
+    }
     ScopeTimer(const ScopeTimer&) = delete;
     ScopeTimer& operator=(const ScopeTimer&) = delete;
+
+    // The operation inner ran (untimed) within this one.
+    void alsoCredit(Timed inner) noexcept { nested |= 1u << static_cast<unsigned>(inner); }
 
 private:
     std::int64_t start;
     Timed tag;
+    unsigned nested = 0;
 };
 
 }  // namespace kaon
