@@ -69,19 +69,13 @@ Cover::Cover(PLA& source_, PLA& pool_, int method_, RandomSource random_)
 
 void Cover::loadRows() {
     if (!outputRowStart.empty()) return;
-    const std::size_t w = (static_cast<std::size_t>(source.nInputs) + 31) / 32;
-    rowWordCount = w;
+    rowWordCount = (static_cast<std::size_t>(source.nInputs) + 31) / 32;
     std::uint32_t rows = 0;
     for (std::uint32_t i = 0; i < source.nOutputs; ++i) {
         outputRowStart.push_back(rows);
         for (const CubeStd& cube : source.getOnSet(i)) {
-            for (std::size_t k = 0; k < w; ++k) {
-                const std::uint32_t dc = cube.dcs().data()[k];
-                rowWords.push_back(dc);
-            }
-            for (std::size_t k = 0; k < w; ++k)
-                rowWords.push_back(cube.values().data()[k] & ~cube.dcs().data()[k]);
-            ++rows;
+            rowWords.resize(rowWords.size() + 2 * rowWordCount);
+            cube.pack(rowWords.data() + 2 * rowWordCount * rows++);
         }
     }
     outputRowStart.push_back(rows);
@@ -117,15 +111,10 @@ void Cover::ComputeCoverVector(Term& term) {
     bitvector::word_type* whole = term.coverVector.data();
     const bool sameWidth = term.size() == source.nInputs;
     const std::size_t w = rowWordCount;
-    if (sameWidth) {
-        // The term's fixed literals, and their values, past the last input cleared.
-        termCare.resize(w);
-        termValue.resize(w);
-        for (std::size_t k = 0; k < w; ++k) {
-            termCare[k] = ~term.dcs().data()[k] & (k + 1 == w ? term.dcs().lastWordMask() : ~0u);
-            termValue[k] = term.values().data()[k] & termCare[k];
-        }
-    }
+    packedTerm.resize(2 * w);
+    if (sameWidth) term.pack(packedTerm.data());
+    const std::uint32_t* termCare = packedTerm.data();
+    const std::uint32_t* termValue = termCare + w;
     ScopeTimer timer(Timed::CubeContains);
     for (std::uint32_t i = 0; i < m; ++i) {
         const std::uint32_t begin = outputRowStart[i];
@@ -141,7 +130,7 @@ void Cover::ComputeCoverVector(Term& term) {
         const std::uint32_t* row = rowWords.data() + 2 * w * begin;
         for (std::uint32_t k = begin; k < end; ++k, row += 2 * w) {
             std::uint32_t clash = 0;
-            for (std::size_t j = 0; j < w; ++j) clash |= termCare[j] & (row[j] | (termValue[j] ^ row[w + j]));
+            for (std::size_t j = 0; j < w; ++j) clash |= termCare[j] & (~row[j] | (termValue[j] ^ row[w + j]));
             if (clash != 0) continue;
             whole[k / 32] |= bitvector::word_type{1} << (k % 32);
             part[(k - begin) / 32] |= bitvector::word_type{1} << ((k - begin) % 32);

@@ -39,13 +39,12 @@ private:
     PLA& pool;
     int method;
     RandomSource random;
-    // Row k as 2 * rowWordCount words: its dc plane, then its value plane with
-    // the don't cares cleared, so a containment test is a few word operations
-    // on contiguous memory.
+    // Row k packed (CubeStd::pack) at 2 * rowWordCount * k, so a containment
+    // test is a few word operations on contiguous memory.
     std::vector<std::uint32_t> rowWords;
     std::size_t rowWordCount = 0;
     std::vector<std::uint32_t> outputRowStart;  // m + 1 row numbers once loaded
-    std::vector<std::uint32_t> termCare, termValue;  // the term being tested
+    std::vector<std::uint32_t> packedTerm;      // the term being tested, packed
 };
 
 }  // namespace kaon

@@ -123,6 +123,15 @@ bool CubeStd::containsRaw(const CubeStd& other) const noexcept {
     return (~d1[last] & (d2[last] | (v1[last] ^ v2[last])) & valueBits.lastWordMask()) == 0;
 }
 
+void CubeStd::pack(std::uint32_t* out) const noexcept {
+    const std::size_t words = valueBits.wordCount();
+    for (std::size_t w = 0; w < words; ++w) {
+        const word care = ~dcBits.data()[w] & (w + 1 == words ? dcBits.lastWordMask() : ~word{0});
+        out[w] = care;
+        out[words + w] = valueBits.data()[w] & care;
+    }
+}
+
 bool CubeStd::intersects(const CubeStd& other) const {
     ScopeTimer timer(Timed::CubeIntersects);
     if (size() != other.size()) throw RuntimeException("CubeStd::intersects: Comparing incompatible terms");

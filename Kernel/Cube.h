@@ -51,6 +51,10 @@ public:
     // themselves once per walk; sizes must already agree.
     bool intersectsRaw(const CubeStd& other) const noexcept;
     bool containsRaw(const CubeStd& other) const noexcept;
+    // Writes the cube as 2 * values().wordCount() words for walks over packed
+    // covers: the care plane (fixed literals, nothing past the last), then the
+    // value plane restricted to it.
+    void pack(std::uint32_t* out) const noexcept;
 
     std::uint32_t size() const noexcept { return valueBits.size(); }
     // The literal character at i, unchecked.

@@ -1,6 +1,7 @@
 #include "Kernel/PLA.h"
 
 #include <bit>
+#include <optional>
 #include <unordered_set>
 
 #include "Kernel/Exceptions.h"
@@ -157,6 +158,25 @@ bool makesRedundant(const Term& a, const Term& b) {
     return a.containsRaw(b);
 }
 
+// Calls visit(i) for each output i whose bit is set in
+// pick(value word, dc word) of t's output planes, in increasing order, until
+// visit returns true; says whether it did.
+template <class Pick, class Visit>
+bool findOutput(const Term& t, Pick pick, Visit visit) {
+    const std::size_t words = t.omValues().wordCount();
+    for (std::size_t w = 0; w < words; ++w) {
+        std::uint32_t bits = pick(t.omValues().data()[w], t.omDCs().data()[w]);
+        if (w + 1 == words) bits &= t.omValues().lastWordMask();
+        for (; bits != 0; bits &= bits - 1)
+            if (visit(static_cast<std::uint32_t>(w * 32 + static_cast<unsigned>(std::countr_zero(bits))))) return true;
+    }
+    return false;
+}
+
+// Output planes: '1' is value without dc, '0' neither.
+std::uint32_t onesOf(std::uint32_t value, std::uint32_t dc) { return value & ~dc; }
+std::uint32_t zerosOf(std::uint32_t value, std::uint32_t dc) { return ~(value | dc); }
+
 struct TermTextHash {
     std::size_t operator()(const Term* t) const noexcept {
         return std::hash<std::string>{}(t->im()) * 31 + std::hash<std::string>{}(t->omString());
@@ -236,12 +256,7 @@ const PLA::PackedCover& PLA::packedOffSet(std::uint32_t i) {
         p.cubes = off.size();
         std::uint32_t* out = p.words.data();
         for (const CubeStd& c : off) {
-            for (std::size_t k = 0; k < w; ++k) {
-                std::uint32_t care = ~c.dcs().data()[k];
-                if (k + 1 == w) care &= c.dcs().lastWordMask();
-                out[k] = care;
-                out[w + k] = c.values().data()[k] & care;
-            }
+            c.pack(out);
             out += 2 * w;
         }
         p.built = true;
@@ -302,18 +317,10 @@ bool PLA::isImplicant(const Term& t) {
             if (t.isOM_1(i) && !isImplicantNoOMCheck(t, i)) return false;
         return true;
     }
-    // The '1' outputs are those with the value bit set and the dc bit clear.
-    const std::size_t words = t.omValues().wordCount();
-    for (std::size_t w = 0; w < words; ++w) {
-        std::uint32_t ones = t.omValues().data()[w] & ~t.omDCs().data()[w];
-        if (w + 1 == words) ones &= t.omValues().lastWordMask();
-        for (; ones != 0; ones &= ones - 1) {
-            const auto i = static_cast<std::uint32_t>(w * 32 + static_cast<unsigned>(std::countr_zero(ones)));
-            timer.alsoCredit(Timed::IsImplicantNoOMCheck);
-            if (!missesOffSet(t, i, timer)) return false;
-        }
-    }
-    return true;
+    return !findOutput(t, onesOf, [&](std::uint32_t i) {
+        timer.alsoCredit(Timed::IsImplicantNoOMCheck);
+        return !missesOffSet(t, i, timer);
+    });
 }
 
 std::int64_t PLA::firstImplicantOfZeroOutput(const Term& t) {
@@ -322,24 +329,16 @@ std::int64_t PLA::firstImplicantOfZeroOutput(const Term& t) {
             if (t.om(i) == '0' && isImplicantNoOMCheck(t, i)) return i;
         return -1;
     }
-    // The '0' outputs have neither the value bit nor the dc bit set.
-    const std::size_t words = t.omValues().wordCount();
-    const auto zerosIn = [&](std::size_t w) {
-        std::uint32_t zeros = ~(t.omValues().data()[w] | t.omDCs().data()[w]);
-        return w + 1 == words ? zeros & t.omValues().lastWordMask() : zeros;
-    };
-    std::size_t w = 0;
-    while (w < words && zerosIn(w) == 0) ++w;
-    if (w == words) return -1;
-    // One timer for the run of tests.
-    ScopeTimer timer(Timed::IsImplicantNoOMCheck);
-    for (; w < words; ++w) {
-        for (std::uint32_t zeros = zerosIn(w); zeros != 0; zeros &= zeros - 1) {
-            const auto i = static_cast<std::uint32_t>(w * 32 + static_cast<unsigned>(std::countr_zero(zeros)));
-            if (missesOffSet(t, i, timer)) return i;
-        }
-    }
-    return -1;
+    // One timer for the run of tests, started by the first.
+    std::optional<ScopeTimer> timer;
+    std::int64_t found = -1;
+    findOutput(t, zerosOf, [&](std::uint32_t i) {
+        if (!timer) timer.emplace(Timed::IsImplicantNoOMCheck);
+        if (!missesOffSet(t, i, *timer)) return false;
+        found = i;
+        return true;
+    });
+    return found;
 }
 
 bool PLA::isConsistent() {

@@ -9,6 +9,7 @@
 
 #include "Kernel/Complement.h"
 #include "Kernel/Exceptions.h"
+#include "Support/FunctionTruth.h"
 #include "Support/TestSupport.h"
 
 using namespace kaon;
@@ -16,34 +17,11 @@ using namespace kaon;
 namespace {
 
 using test::errorOf;
+using test::cover;
 using test::cube;
+using test::rowsOf;
 
 using Rows = std::vector<std::string>;
-
-SoPLA cover(std::uint32_t n, const Rows& rows) {
-    SoPLA F;
-    F.nInputs = n;
-    for (const auto& r : rows) F.AppendTerm(cube(r));
-    return F;
-}
-
-Rows rowsOf(const SoPLA& F) {
-    Rows r;
-    for (const CubeStd& c : F) r.push_back(c.getCube());
-    return r;
-}
-
-bool covers(const std::string& c, std::uint32_t minterm) {
-    for (std::size_t i = 0; i < c.size(); ++i) {
-        const char bit = ((minterm >> i) & 1u) ? '1' : '0';
-        if (c[i] != '-' && c[i] != bit) return false;
-    }
-    return true;
-}
-
-bool coveredBy(const Rows& F, std::uint32_t minterm) {
-    return std::any_of(F.begin(), F.end(), [&](const std::string& c) { return covers(c, minterm); });
-}
 
 Rows randomCover(std::mt19937& rng, std::uint32_t n, std::size_t m, int dashPercent) {
     std::uniform_int_distribution<int> pct(0, 99), bit(0, 1);
@@ -312,8 +290,8 @@ TEST(Complement, MatchesEnumerationOnRandomCovers) {
         const Rows G = rowsOf(PLAComplement(cover(n, F)));
         for (std::uint32_t minterm = 0; minterm < (1u << n); ++minterm) {
             const int inG = static_cast<int>(std::count_if(
-                G.begin(), G.end(), [&](const std::string& c) { return covers(c, minterm); }));
-            ASSERT_NE(coveredBy(F, minterm), inG > 0) << "minterm " << minterm;
+                G.begin(), G.end(), [&](const std::string& c) { return test::cubeHasMinterm(c, minterm); }));
+            ASSERT_NE(test::anyCubeHasMinterm(F, minterm), inG > 0) << "minterm " << minterm;
         }
         EXPECT_EQ(G, reference::complement(F, n));
     }

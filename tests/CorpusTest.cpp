@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Kernel/Exceptions.h"
 #include "Kernel/PLAFile.h"
+#include "Support/TestSupport.h"
 
 namespace kaon {
 namespace {
@@ -27,14 +27,8 @@ struct IndexEntry {
 const std::filesystem::path dataDir = KAON_TEST_DATA_DIR;
 
 std::vector<IndexEntry> readIndex() {
-    std::ifstream in(dataDir / "corpus" / "INDEX.tsv");
     std::vector<IndexEntry> entries;
-    std::string line;
-    std::getline(in, line);  // header
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::vector<std::string> f;
-        for (std::string s; std::getline(fields, s, '\t');) f.push_back(s);
+    for (const auto& f : test::corpusIndexRows()) {
         if (f.size() < 7) continue;
         entries.push_back({f[0], static_cast<std::uint32_t>(std::stoul(f[2])),
                            static_cast<std::uint32_t>(std::stoul(f[3])), std::stoul(f[4]), f[5], f[6] == "yes"});

@@ -11,13 +11,16 @@
 #include "Kernel/Exceptions.h"
 #include "Kernel/PLA.h"
 #include "Kernel/Profiling.h"
+#include "Support/FunctionTruth.h"
 #include "Support/TestSupport.h"
 
 using namespace kaon;
 
 namespace {
 
+using test::cover;
 using test::errorOf;
+using test::rowsOf;
 
 using Rows = std::vector<std::string>;
 
@@ -32,35 +35,6 @@ PLA pla(const std::string& type, std::uint32_t n, std::uint32_t m, const std::ve
     PLA p(n, m, ParsePLAType(type));
     for (const auto& t : terms) p.AppendTerm(term(t[0], t[1]));
     return p;
-}
-
-Rows rowsOf(const SoPLA& F) {
-    Rows r;
-    for (const CubeStd& c : F) r.push_back(c.getCube());
-    return r;
-}
-
-SoPLA cover(std::uint32_t n, const Rows& rows) {
-    SoPLA F;
-    F.nInputs = n;
-    for (const auto& r : rows) {
-        CubeStd c;
-        c.setCube(r);
-        F.AppendTerm(c);
-    }
-    return F;
-}
-
-bool covers(const std::string& c, std::uint32_t minterm) {
-    for (std::size_t i = 0; i < c.size(); ++i) {
-        const char bit = ((minterm >> i) & 1u) ? '1' : '0';
-        if (c[i] != '-' && c[i] != bit) return false;
-    }
-    return true;
-}
-
-bool coveredBy(const Rows& F, std::uint32_t minterm) {
-    return std::any_of(F.begin(), F.end(), [&](const std::string& c) { return covers(c, minterm); });
 }
 
 enum Set { On, Off, DC };
@@ -262,8 +236,8 @@ TEST(PLASets, MatchEnumerationOnRandomFunctions) {
                     for (std::uint32_t minterm = 0; minterm < (1u << n); ++minterm) {
                         bool inOther = false;
                         for (int o = 0; o < 3; ++o)
-                            if (o != s && listed[o] && coveredBy(given[o], minterm)) inOther = true;
-                        ASSERT_EQ(coveredBy(got, minterm), !inOther) << "minterm " << minterm;
+                            if (o != s && listed[o] && test::anyCubeHasMinterm(given[o], minterm)) inOther = true;
+                        ASSERT_EQ(test::anyCubeHasMinterm(got, minterm), !inOther) << "minterm " << minterm;
                     }
                 }
             }

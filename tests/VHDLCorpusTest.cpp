@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,16 +20,9 @@ const std::filesystem::path corpusDir = std::filesystem::path(KAON_TEST_DATA_DIR
 
 // The files that the reader accepts, as paths below corpusDir.
 std::vector<std::string> acceptedFiles() {
-    std::ifstream in(corpusDir / "INDEX.tsv");
     std::vector<std::string> files;
-    std::string line;
-    std::getline(in, line);  // header
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::vector<std::string> f;
-        for (std::string s; std::getline(fields, s, '\t');) f.push_back(s);
+    for (const auto& f : test::corpusIndexRows())
         if (f.size() >= 7 && f[6] == "yes") files.push_back(f[0]);
-    }
     return files;
 }
 

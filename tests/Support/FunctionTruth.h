@@ -22,6 +22,13 @@ inline bool cubeHasMinterm(const std::string& im, std::uint32_t m) {
     return true;
 }
 
+// Some cube of the list contains minterm m.
+inline bool anyCubeHasMinterm(const std::vector<std::string>& cubes, std::uint32_t m) {
+    for (const std::string& c : cubes)
+        if (cubeHasMinterm(c, m)) return true;
+    return false;
+}
+
 struct OutputTruth {
     std::vector<bool> on, off;  // one entry per minterm
 };

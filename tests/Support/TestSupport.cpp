@@ -30,6 +30,19 @@ std::vector<std::string> rowsOf(const PLA& pla) {
     return rows;
 }
 
+SoPLA cover(std::uint32_t n, const std::vector<std::string>& cubes) {
+    SoPLA F;
+    F.nInputs = n;
+    for (const std::string& c : cubes) F.AppendTerm(cube(c));
+    return F;
+}
+
+std::vector<std::string> rowsOf(const SoPLA& F) {
+    std::vector<std::string> rows;
+    for (const CubeStd& c : F) rows.push_back(c.getCube());
+    return rows;
+}
+
 PLA poolOf(const PLA& source, const std::vector<std::string>& rows) {
     PLA pool(source.nInputs, source.nOutputs, ParsePLAType("f"));
     for (const std::string& row : rows) {
@@ -109,6 +122,19 @@ CommandResult runProgram(const std::string& program, const std::vector<std::stri
     std::filesystem::remove(outFile);
     std::filesystem::remove(errFile);
     return r;
+}
+
+std::vector<std::vector<std::string>> corpusIndexRows() {
+    std::ifstream in(std::filesystem::path(KAON_TEST_DATA_DIR) / "corpus" / "INDEX.tsv");
+    std::vector<std::vector<std::string>> rows;
+    std::string line;
+    std::getline(in, line);  // header
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::vector<std::string>& f = rows.emplace_back();
+        for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+    }
+    return rows;
 }
 
 }  // namespace kaon::test

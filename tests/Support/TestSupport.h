@@ -20,6 +20,10 @@ CubeStd cube(const std::string& text);
 // The terms of a PLA as rows "im om", in order.
 std::vector<std::string> rowsOf(const PLA& pla);
 
+// A single-output cover of n inputs from its cubes' texts, and back.
+SoPLA cover(std::uint32_t n, const std::vector<std::string>& cubes);
+std::vector<std::string> rowsOf(const SoPLA& F);
+
 // A type f pool of source's size holding the given "im om" rows.
 PLA poolOf(const PLA& source, const std::vector<std::string>& rows);
 
@@ -53,5 +57,9 @@ CommandResult runProgram(const std::string& program, const std::vector<std::stri
                          const std::filesystem::path& cwd);
 
 std::string readFile(const std::filesystem::path& p);
+
+// The lines of the corpus index (tests/data/corpus/INDEX.tsv) after its
+// header, each split at its tabs.
+std::vector<std::vector<std::string>> corpusIndexRows();
 
 }  // namespace kaon::test
