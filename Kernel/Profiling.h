@@ -12,9 +12,7 @@
 #include <cstdint>
 #include <iosfwd>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <x86intrin.h>
-#else
+#if !defined(__x86_64__) && !defined(__i386__)
 #include <chrono>
 #endif
 
@@ -42,7 +40,8 @@ inline std::array<Slot, static_cast<unsigned>(Timed::Count)> slots{};
 
 inline std::int64_t ticks() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
-    return static_cast<std::int64_t>(__rdtsc());
+    // The compiler's builtin, so that no intrinsics header reaches every file.
+    return static_cast<std::int64_t>(__builtin_ia32_rdtsc());
 #else
     return std::chrono::steady_clock::now().time_since_epoch().count();
 #endif
