@@ -33,4 +33,15 @@ std::vector<std::int32_t> SolveCovering(const CovMatrix& matrix, int method, con
     }
 }
 
+SolveOutcome SolveCoveringWithin(const CovMatrix& matrix, int method, const SolveLimits& limits,
+                                 const RandomSource& random) {
+    (void)limits;  // every method runs to its end for now
+    SolveOutcome outcome;
+    outcome.columns = SolveCovering(matrix, method, random);
+    for (const std::int32_t c : outcome.columns) outcome.cost += matrix.costs[static_cast<std::uint32_t>(c)];
+    outcome.proven = method == 1 || method == 3;
+    outcome.lowerBound = outcome.proven ? outcome.cost : 0;
+    return outcome;
+}
+
 }  // namespace kaon

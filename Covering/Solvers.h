@@ -21,4 +21,21 @@ RandomSource DefaultRandomSource();
 std::vector<std::int32_t> SolveCovering(const CovMatrix& matrix, int method,
                                         const RandomSource& random = DefaultRandomSource());
 
+// What a caller may ask of a solve beyond the method.
+struct SolveLimits {
+    double seconds = 0;     // CPU seconds before the search stops with its best cover; 0: no limit
+    bool progress = false;  // report progress on standard error
+};
+
+// A solve's outcome: the cover and how close to the optimum it is known to be.
+struct SolveOutcome {
+    std::vector<std::int32_t> columns;  // in the order taken
+    std::int64_t cost = 0;              // the columns' total cost
+    std::int64_t lowerBound = 0;        // no cover costs less
+    bool proven = false;                // the columns are a minimum cover
+};
+
+SolveOutcome SolveCoveringWithin(const CovMatrix& matrix, int method, const SolveLimits& limits,
+                                 const RandomSource& random = DefaultRandomSource());
+
 }  // namespace kaon
