@@ -46,6 +46,7 @@ PLA KaonAlg::Run() {
     std::optional<ImplicantReduction> reduction;
     if (reductionMethod != 0) reduction.emplace(source, pool, reductionMethod);
     Cover cover(source, pool, coverMethod);
+    cover.setDeadline(timeLimit);
 
     source.RemoveContainedTerms();
     for (std::int32_t k = 0; k < iterations; ++k) {
@@ -68,6 +69,7 @@ PLA KaonAlg::Run() {
     cover.RemoveDominatedTerms();
     PLA result = cover.Run();
     cover.Sparse_output(result);
+    stoppedByLimit = cover.stopped();
     result.inputNames = source.inputNames;
     result.outputNames = source.outputNames;
     return result;

@@ -63,6 +63,8 @@ struct Settings {
     std::int32_t reductionMethod = 1;
     std::int32_t depthFactor = 50;
     std::int32_t coverMethod = 0;
+    std::int32_t timeLimit = 0;  // CPU seconds; 0: none
+    std::int32_t seed = -1;      // -1: from the clock
     bool echo = false;
     bool check = false;
     std::optional<std::string> source;
@@ -86,7 +88,7 @@ std::int32_t toInt(const std::string& text) {
 }
 
 // How an option's value is stored.
-enum class Store { Plain, NonNegative, Range0to3, Expansion, Switch };
+enum class Store { Plain, NonNegative, Range0to3, Range0to4, Expansion, Switch };
 
 struct Option {
     const char* name;
@@ -103,7 +105,9 @@ const Option options[] = {
     {"-DF", Store::Plain, &Settings::depthFactor, nullptr},
     {"-IE", Store::Expansion, &Settings::expansionMethod, nullptr},
     {"-IR", Store::Range0to3, &Settings::reductionMethod, nullptr},
-    {"-CP", Store::Range0to3, &Settings::coverMethod, nullptr},
+    {"-CP", Store::Range0to4, &Settings::coverMethod, nullptr},
+    {"-t", Store::NonNegative, &Settings::timeLimit, nullptr},
+    {"-seed", Store::NonNegative, &Settings::seed, nullptr},
     {"-nomin", Store::Switch, nullptr, &Settings::echo},
     {"-check", Store::Switch, nullptr, &Settings::check},
 };
@@ -120,6 +124,9 @@ bool storeValue(Settings& s, const Option& o, std::int32_t n) {
             break;
         case Store::Range0to3:
             if (u <= 3) s.*o.value = n;
+            break;
+        case Store::Range0to4:
+            if (u <= 4) s.*o.value = n;
             break;
         case Store::Expansion: {
             // Command-line 3 (scatter) is method 4, command-line 4 (exhaustive) method 3.
@@ -188,10 +195,11 @@ void appendRunLog(float elapsed, std::size_t terms) {
 int run(int argc, char** argv) {
     std::cout << "Kaon 3.0h, compiled " << __DATE__ << ", " << __TIME__ << '\n';
     if (argc - 1 < 2) return usage();
-    std::srand(static_cast<unsigned>(static_cast<std::uint64_t>(std::time(nullptr)) & 0xFFFFFFFFu));
-
     Settings s;
     if (!scanArguments(argc, argv, s)) return usage();
+    const auto seed = s.seed >= 0 ? static_cast<unsigned>(s.seed)
+                                  : static_cast<unsigned>(static_cast<std::uint64_t>(std::time(nullptr)) & 0xFFFFFFFFu);
+    std::srand(seed);
     if (!s.source) return usage();
     if (!s.check) {
         if (!s.destination) return usage();
@@ -229,6 +237,7 @@ int run(int argc, char** argv) {
             alg.reductionMethod = s.reductionMethod;
             alg.depthFactor = s.depthFactor;
             alg.coverMethod = s.coverMethod;
+            alg.timeLimit = s.timeLimit;
             start = ProcessCpuSeconds();
             result = alg.Run();
         }
@@ -241,6 +250,7 @@ int run(int argc, char** argv) {
                   << "Result terms: " << terms << '\n'
                   << "Result literals: " << literals << '\n'
                   << "Result output cost: " << cost << '\n';
+        if (!s.echo) std::cout << "Seed: " << seed << '\n';
         std::cout.flush();
         std::cerr << elapsed << "; " << terms << "; " << literals << "; " << cost << '\n';
         appendRunLog(ProcessCpuSeconds() - start, terms);
