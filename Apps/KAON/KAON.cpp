@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/ExactMin.h"
 #include "Engine/KaonAlg.h"
 #include "Kernel/CpuTime.h"
 #include "Kernel/Exceptions.h"
@@ -67,6 +68,8 @@ struct Settings {
     std::int32_t seed = -1;      // -1: from the clock
     bool echo = false;
     bool check = false;
+    bool exact = false;
+    bool coverGiven = false;  // -CP named a method (-exact otherwise uses its own default)
     std::optional<std::string> source;
     std::optional<std::string> destination;
 };
@@ -110,6 +113,7 @@ const Option options[] = {
     {"-seed", Store::NonNegative, &Settings::seed, nullptr},
     {"-nomin", Store::Switch, nullptr, &Settings::echo},
     {"-check", Store::Switch, nullptr, &Settings::check},
+    {"-exact", Store::Switch, nullptr, &Settings::exact},
 };
 
 // False when the command line is not acceptable (usage is then printed).
@@ -162,6 +166,7 @@ bool scanArguments(int argc, char** argv, Settings& s) {
         }
         if (k + 1 >= argc) return false;  // the value would lie past the last argument
         if (!storeValue(s, *match, toInt(argv[++k]))) return false;
+        s.coverGiven = s.coverGiven || match->value == &Settings::coverMethod;
     }
     return true;
 }
@@ -226,8 +231,17 @@ int run(int argc, char** argv) {
         }
 
         PLA result;
+        std::string exactReport;
         if (s.echo) {
             result = source;
+        } else if (s.exact) {
+            ExactMin exact(source);
+            if (s.coverGiven) exact.coverMethod = s.coverMethod;
+            exact.timeLimit = s.timeLimit;
+            start = ProcessCpuSeconds();
+            result = exact.Run();
+            exactReport = exact.proven() ? "Exact: proven minimum"
+                                         : "Exact: not proven (lower bound " + std::to_string(exact.lowerBound()) + " terms)";
         } else {
             KaonAlg alg(source);
             alg.cdfcRatio = s.cdfcRatio;
@@ -251,6 +265,7 @@ int run(int argc, char** argv) {
                   << "Result literals: " << literals << '\n'
                   << "Result output cost: " << cost << '\n';
         if (!s.echo) std::cout << "Seed: " << seed << '\n';
+        if (!exactReport.empty()) std::cout << exactReport << '\n';
         std::cout.flush();
         std::cerr << elapsed << "; " << terms << "; " << literals << "; " << cost << '\n';
         appendRunLog(ProcessCpuSeconds() - start, terms);
