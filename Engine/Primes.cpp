@@ -198,12 +198,15 @@ private:
     std::vector<std::uint32_t> ones, zeros;  // scratch of splitVariable
 };
 
-// A cover of everything outside output i's off-set.
+// A cover of everything outside output i's off-set. An off-set the type
+// does not list is the complement of the listed sets, whose union is then
+// the care set itself.
 SoPLA careSet(PLA& source, std::uint32_t i) {
     if (source.type.r) return PLAComplement(source.getOffSet(i));
-    SoPLA care = source.getOnSet(i).CopyHeader();
-    care.AppendAll(source.getOnSet(i));
-    care.AppendAll(source.getDCSet(i));
+    SoPLA care;
+    care.nInputs = source.nInputs;
+    if (source.type.f) care.AppendAll(source.getOnSet(i));
+    if (source.type.d) care.AppendAll(source.getDCSet(i));
     return care;
 }
 
