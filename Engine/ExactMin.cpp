@@ -26,7 +26,9 @@ ExactMin::ExactMin(PLA& src) : source(src) {}
 PLA ExactMin::fallback() {
     KaonAlg alg(source);
     alg.timeLimit = timeLimit;
-    return alg.Run();
+    PLA result = alg.Run();
+    dumpFailed = alg.poolDumpFailed();
+    return result;
 }
 
 PLA ExactMin::Run() {
@@ -37,7 +39,12 @@ PLA ExactMin::Run() {
     generator.deadline = timeLimit;
     if (!generator.Run()) return fallback();
     primes = pool.size();
-    WritePLA("implpool.pla", pool);
+    // The dump is a by-product: a directory that cannot take it does not stop the run.
+    try {
+        WritePLA("implpool.pla", pool);
+    } catch (const IOException&) {
+        dumpFailed = true;
+    }
     pool.BuildIndex();
 
     ExactTable table(source, pool);

@@ -29,6 +29,8 @@ public:
     bool proven() const noexcept { return isProven; }
     std::uint64_t lowerBound() const noexcept { return bound; }
     std::size_t primeCount() const noexcept { return primes; }
+    // Whether "implpool.pla" could not be written.
+    bool poolDumpFailed() const noexcept { return dumpFailed; }
 
 private:
     // A cover when the primes or the table outgrew their bounds: the default
@@ -39,6 +41,7 @@ private:
     bool isProven = false;
     std::uint64_t bound = 0;
     std::size_t primes = 0;
+    bool dumpFailed = false;
 };
 
 }  // namespace kaon

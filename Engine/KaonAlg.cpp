@@ -59,7 +59,12 @@ PLA KaonAlg::Run() {
         }
     }
 
-    WritePLA("implpool.pla", pool);
+    // The dump is a by-product: a directory that cannot take it does not stop the run.
+    try {
+        WritePLA("implpool.pla", pool);
+    } catch (const IOException&) {
+        dumpFailed = true;
+    }
 
     if (expansion) expansion->Run();
     cover.ResolveUndefOutputs();

@@ -29,12 +29,15 @@ public:
 
     // After Run: whether the time limit ended a covering search early.
     bool coverStopped() const noexcept { return stoppedByLimit; }
+    // After Run: whether "implpool.pla" could not be written.
+    bool poolDumpFailed() const noexcept { return dumpFailed; }
 
 private:
     PLA& source;
     PLA pool;
     PLA fcOutput;
     bool stoppedByLimit = false;
+    bool dumpFailed = false;
 };
 
 }  // namespace kaon
