@@ -1,6 +1,7 @@
 #include "Covering/ExactTable.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <numeric>
 #include <unistd.h>
@@ -59,7 +60,23 @@ bool ExactTable::Build() {
         std::vector<std::uint32_t> meeting;
     };
     std::vector<Piece> stack;
+    std::vector<std::uint32_t> fixedIn(W * 32);
+    // A piece can be dropped, with all its parts, when the primes containing
+    // it include the columns of a row of its output already made: every cover
+    // of that row covers the piece. The rows of the output, by their first
+    // column, find such a row.
+    std::vector<std::vector<std::uint32_t>> byFirst(primes.size());
+    std::vector<std::uint32_t> containing;
+    auto dominated = [&] {
+        for (const std::uint32_t c : containing)
+            for (const std::uint32_t r : byFirst[c])
+                if (std::includes(containing.begin(), containing.end(), rows[r].columns.begin(),
+                                  rows[r].columns.end()))
+                    return true;
+        return false;
+    };
     for (std::uint32_t i = 0; i < source.nOutputs; ++i) {
+        for (auto& list : byFirst) list.clear();
         std::vector<std::uint32_t> drivers;
         k = 0;
         for (const Term& t : primes.Terms()) {
@@ -81,25 +98,36 @@ bool ExactTable::Build() {
                     rows.clear();
                     return false;
                 }
-                const std::uint32_t* partial = nullptr;
-                for (const std::uint32_t c : p.meeting)
-                    if (!holds(packed.data() + 2 * W * c, p.cube.data(), W)) {
-                        partial = packed.data() + 2 * W * c;
-                        break;
+                // The input fixed in the most primes that meet the piece without
+                // containing it, free in the piece: each half then lies inside or
+                // outside each of those primes.
+                std::fill(fixedIn.begin(), fixedIn.end(), 0);
+                bool partial = false;
+                containing.clear();
+                for (const std::uint32_t c : p.meeting) {
+                    const std::uint32_t* q = packed.data() + 2 * W * c;
+                    if (holds(q, p.cube.data(), W)) {
+                        containing.push_back(c);
+                        continue;
                     }
+                    partial = true;
+                    for (std::size_t w = 0; w < W; ++w)
+                        for (std::uint32_t bits = q[w] & ~p.cube[w]; bits != 0; bits &= bits - 1)
+                            ++fixedIn[w * 32 + static_cast<std::size_t>(std::countr_zero(bits))];
+                }
+                if (dominated()) continue;
                 if (!partial) {
                     if (rows.size() >= rowLimit) {
                         rows.clear();
                         return false;
                     }
+                    byFirst[p.meeting.front()].push_back(static_cast<std::uint32_t>(rows.size()));
                     rows.push_back(Row{i, std::move(p.meeting)});
                     continue;
                 }
-                // A literal of the prime that the piece lacks: each half is
-                // then inside the prime or outside it.
-                std::size_t w = 0;
-                while ((partial[w] & ~p.cube[w]) == 0) ++w;
-                const std::uint32_t bit = (partial[w] & ~p.cube[w]) & (~(partial[w] & ~p.cube[w]) + 1);
+                const auto v = static_cast<std::size_t>(std::max_element(fixedIn.begin(), fixedIn.end()) - fixedIn.begin());
+                const std::size_t w = v / 32;
+                const std::uint32_t bit = 1u << (v % 32);
                 for (const bool value : {false, true}) {
                     Piece half{p.cube, {}};
                     half.cube[w] |= bit;
