@@ -324,15 +324,11 @@ ExactOutcome ExactTable::Solve(int method, const RandomSource& random) {
     if (stopped || pastDeadline() || bytes > matrixLimit) {
         outcome.stopped = true;
     } else {
-        // Fewer terms must always win: the weight exceeds the literals of any
-        // cover no larger than the greedy one.
-        const std::uint64_t n = source.nInputs;
-        std::uint64_t weight = best.size() * n + 1;
-        bool weighted = (weight + n) * coreCols.size() < std::uint64_t{1} << 30;
-        if (!weighted) weight = 1;
+        // Every column costs 1: the solver proves the number of terms. (Costs
+        // that also count literals make the search prove the literal total among
+        // the smallest covers as well, which costs orders of magnitude more;
+        // fewer literals are sought afterwards by exchanging primes.)
         CovMatrix matrix(static_cast<std::uint32_t>(coreRows.size()), static_cast<std::uint32_t>(coreCols.size()));
-        for (std::uint32_t j = 0; j < coreCols.size(); ++j)
-            matrix.costs[j] = static_cast<std::int32_t>(weight + (weighted ? literals[coreCols[j]] : 0));
         for (std::uint32_t k = 0; k < coreRows.size(); ++k) {
             const auto& cols = rowCols[coreRows[k]];
             std::uint32_t j = 0;
@@ -346,28 +342,50 @@ ExactOutcome ExactTable::Solve(int method, const RandomSource& random) {
         if (deadline > 0) limits.seconds = std::max(deadline - static_cast<double>(ProcessCpuSeconds()), 1e-3);
         const SolveOutcome solved = SolveCoveringWithin(matrix, method, limits, random);
         outcome.stopped = solved.stopped;
-        bound = std::max(bound, static_cast<std::uint64_t>(std::max<std::int64_t>(solved.lowerBound, 0)) / weight);
-        std::vector<std::uint32_t> found;
-        for (const std::int32_t j : solved.columns) found.push_back(coreCols[static_cast<std::uint32_t>(j)]);
-        auto cost = [&](const std::vector<std::uint32_t>& cols) {
-            std::uint64_t total = 0;
-            for (const std::uint32_t c : cols) total += weight + (weighted ? literals[c] : 0);
-            return total;
-        };
-        if (solved.proven) {
-            best = std::move(found);
-            bound = best.size();
-            outcome.proven = true;
-        } else if (cost(found) < cost(best)) {
-            best = std::move(found);
+        bound = std::max(bound, static_cast<std::uint64_t>(std::max<std::int64_t>(solved.lowerBound, 0)));
+        if (solved.columns.size() < best.size() || solved.proven) {
+            best.clear();
+            for (const std::int32_t j : solved.columns) best.push_back(coreCols[static_cast<std::uint32_t>(j)]);
         }
+        if (solved.proven) bound = best.size();
     }
-    // A cover as small as the bound is a minimum whatever found it.
+    // A cover as large as the bound is a minimum whatever found it.
     if (best.size() == bound) outcome.proven = true;
     outcome.lowerBound = essential.size() + bound;
     outcome.columns.insert(outcome.columns.end(), best.begin(), best.end());
+    fewerLiterals(outcome.columns);
     std::sort(outcome.columns.begin(), outcome.columns.end());
     return outcome;
+}
+
+void ExactTable::fewerLiterals(std::vector<std::uint32_t>& columns) const {
+    std::vector<std::uint32_t> count(rows.size(), 0);
+    std::vector<std::uint8_t> chosen(primes.size(), 0);
+    for (const std::uint32_t c : columns) {
+        chosen[c] = 1;
+        for (const std::uint32_t r : driven[c]) ++count[r];
+    }
+    std::stable_sort(columns.begin(), columns.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return literals[a] > literals[b]; });
+    std::vector<std::uint32_t> only;
+    for (std::uint32_t& c : columns) {
+        only.clear();
+        for (const std::uint32_t r : driven[c])
+            if (count[r] == 1) only.push_back(r);
+        if (only.empty()) continue;
+        // The prime with the fewest literals that covers every row only c covers.
+        std::uint32_t swap = c;
+        for (const std::uint32_t d : rows[only.front()].columns)
+            if (!chosen[d] && literals[d] < literals[swap] &&
+                std::includes(driven[d].begin(), driven[d].end(), only.begin(), only.end()))
+                swap = d;
+        if (swap == c) continue;
+        for (const std::uint32_t r : driven[c]) --count[r];
+        for (const std::uint32_t r : driven[swap]) ++count[r];
+        chosen[c] = 0;
+        chosen[swap] = 1;
+        c = swap;
+    }
 }
 
 }  // namespace kaon

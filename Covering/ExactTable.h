@@ -8,11 +8,11 @@
 // function.)
 //
 // The table is reduced (essential primes, row and column dominance) before
-// the rest, its cyclic core, goes to an exact solver. The objective is the
-// number of primes, then their literals: each column costs a weight larger
-// than any cover's literal total plus its own literals; when that would not
-// fit the solvers' 32-bit costs, every column costs 1 (the literal preference
-// then survives only in column dominance).
+// the rest, its cyclic core, goes to an exact solver with every column
+// costing 1, so the number of terms is what is proven. Fewer literals are
+// preferred without proof: column dominance keeps the prime with fewer
+// literals, and after the solve each chosen prime is exchanged for one with
+// fewer literals that covers the rows only it covers.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +29,7 @@ constexpr int DefaultExactMethod = 3;
 
 struct ExactOutcome {
     std::vector<std::uint32_t> columns;  // chosen primes, by position in the primes PLA, ascending
-    bool proven = false;                 // no cover has fewer terms (or as many and fewer literals)
+    bool proven = false;                 // no cover has fewer terms
     std::uint64_t lowerBound = 0;        // no cover has fewer terms
     bool stopped = false;                // a time or memory bound ended the search
 };
@@ -69,6 +69,8 @@ private:
         std::vector<std::uint32_t> columns;  // ascending
     };
     bool pastDeadline() const;
+    // Exchanges chosen primes for ones with fewer literals, keeping the cover and its size.
+    void fewerLiterals(std::vector<std::uint32_t>& columns) const;
     std::vector<std::uint32_t> greedy(const std::vector<std::uint32_t>& coreRows,
                                       const std::vector<std::uint32_t>& coreCols) const;
 
