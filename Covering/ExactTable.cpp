@@ -324,10 +324,12 @@ ExactOutcome ExactTable::Solve(int method, const RandomSource& random) {
     if (stopped || pastDeadline() || bytes > matrixLimit) {
         outcome.stopped = true;
     } else {
-        // Every column costs 1: the solver proves the number of terms. (Costs
-        // that also count literals make the search prove the literal total among
-        // the smallest covers as well, which costs orders of magnitude more;
-        // fewer literals are sought afterwards by exchanging primes.)
+        // Every column costs 1: the solver proves the number of terms. Costs
+        // that also count literals make the search prove the literal total
+        // among the smallest covers too, which on cores of a few hundred rows
+        // costs orders of magnitude more; so only a small core is solved
+        // again with them, and elsewhere fewer literals are sought by
+        // exchanging primes afterwards.
         CovMatrix matrix(static_cast<std::uint32_t>(coreRows.size()), static_cast<std::uint32_t>(coreCols.size()));
         for (std::uint32_t k = 0; k < coreRows.size(); ++k) {
             const auto& cols = rowCols[coreRows[k]];
@@ -347,7 +349,20 @@ ExactOutcome ExactTable::Solve(int method, const RandomSource& random) {
             best.clear();
             for (const std::int32_t j : solved.columns) best.push_back(coreCols[static_cast<std::uint32_t>(j)]);
         }
-        if (solved.proven) bound = best.size();
+        if (solved.proven) {
+            bound = best.size();
+            if (bytes <= literalCoreLimit && !pastDeadline()) {
+                // Any cover of the fewest terms has fewer literals than the weight.
+                const std::int64_t weight = static_cast<std::int64_t>(best.size() * source.nInputs + 1);
+                for (std::uint32_t j = 0; j < coreCols.size(); ++j)
+                    matrix.costs[j] = static_cast<std::int32_t>(weight + literals[coreCols[j]]);
+                const SolveOutcome weighted = SolveCoveringWithin(matrix, method, limits, random);
+                if (weighted.proven && weighted.columns.size() == best.size()) {
+                    best.clear();
+                    for (const std::int32_t j : weighted.columns) best.push_back(coreCols[static_cast<std::uint32_t>(j)]);
+                }
+            }
+        }
     }
     // A cover as large as the bound is a minimum whatever found it.
     if (best.size() == bound) outcome.proven = true;

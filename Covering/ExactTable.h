@@ -9,10 +9,13 @@
 //
 // The table is reduced (essential primes, row and column dominance) before
 // the rest, its cyclic core, goes to an exact solver with every column
-// costing 1, so the number of terms is what is proven. Fewer literals are
-// preferred without proof: column dominance keeps the prime with fewer
-// literals, and after the solve each chosen prime is exchanged for one with
-// fewer literals that covers the rows only it covers.
+// costing 1, so the number of terms is what is proven. A small core is then
+// solved again with costs of a weight above any smallest cover's literals
+// plus each prime's literals, which gives the fewest literals among the
+// covers of fewest terms. On a larger core fewer literals are preferred
+// without proof: column dominance keeps the prime with fewer literals, and
+// each chosen prime is exchanged for one with fewer literals that covers the
+// rows only it covers.
 #pragma once
 
 #include <cstddef>
@@ -61,6 +64,7 @@ public:
 
     std::size_t rowLimit = std::size_t{1} << 22;
     std::size_t matrixLimit = std::size_t{1} << 28;  // bytes of a dense core for the solver
+    std::size_t literalCoreLimit = 20000;            // bytes of a core solved again for literals
     double deadline = 0;                              // process CPU seconds; 0: none
 
 private:
