@@ -51,7 +51,7 @@ bool ExactTable::Build() {
         t.pack(packed.data() + 2 * W * k++);
         literals.push_back(t.literalCount());
     }
-    Progress progress("Exact rows");
+    Progress progress("Covering rows");
     std::uint64_t steps = 0;
 
     // A piece of an on-set cube with the primes of its output that meet it.
@@ -93,7 +93,8 @@ bool ExactTable::Build() {
             while (!stack.empty()) {
                 Piece p = std::move(stack.back());
                 stack.pop_back();
-                progress.update(++steps, rows.size());
+                progress.update(rows.size());
+                ++steps;
                 if ((steps & 1023u) == 0 && pastDeadline()) {
                     rows.clear();
                     return false;
@@ -212,8 +213,8 @@ ExactOutcome ExactTable::Solve(int method, const RandomSource& random) {
     for (std::uint32_t c = 0; c < C; ++c) colRows[c] = driven[c];
     std::vector<std::uint32_t> essential;
 
-    Progress progress("Exact reduction");
-    std::uint64_t steps = 0;
+    Progress progress("Table reduction, passes");
+    std::uint64_t passes = 0;
     auto compact = [&] {
         for (std::uint32_t r = 0; r < R; ++r)
             if (rowAlive[r]) rowCols[r] = live(rowCols[r], colAlive);
@@ -251,7 +252,7 @@ ExactOutcome ExactTable::Solve(int method, const RandomSource& random) {
         for (std::uint32_t k = 0; k < order.size(); ++k) rank[order[k]] = k;
         for (const std::uint32_t a : order) {
             if (!rowAlive[a]) continue;
-            progress.update(++steps);
+            progress.update(passes);
             std::uint32_t pivot = rowCols[a].front();
             for (const std::uint32_t c : rowCols[a])
                 if (colRows[c].size() < colRows[pivot].size()) pivot = c;
@@ -268,7 +269,7 @@ ExactOutcome ExactTable::Solve(int method, const RandomSource& random) {
         // Column c goes when another column d covers its rows with no more literals.
         for (std::uint32_t c = 0; c < C; ++c) {
             if (!colAlive[c]) continue;
-            progress.update(++steps);
+            progress.update(passes);
             std::uint32_t pivot = colRows[c].front();
             for (const std::uint32_t r : colRows[c])
                 if (rowCols[r].size() < rowCols[pivot].size()) pivot = r;
@@ -286,6 +287,7 @@ ExactOutcome ExactTable::Solve(int method, const RandomSource& random) {
             }
         }
         stopped = pastDeadline();
+        ++passes;
     }
     compact();
 

@@ -36,7 +36,7 @@ class Generator {
 public:
     Generator(std::uint32_t nInputs, std::uint32_t nOutputs, std::size_t limit_, double deadline_)
         : W((nInputs + 31) / 32), Wo((nOutputs + 31) / 32), limit(limit_), deadline(deadline_),
-          progress("Prime implicants") {}
+          progress("Prime implicants, outputs done") {}
 
     // The primes of one output's cover, as single-output cubes (stride 2W).
     CubeList singleOutput(const CubeList& F) {
@@ -81,13 +81,16 @@ public:
         return irredundant(all);
     }
 
-    std::size_t W;   // words per input plane
-    std::size_t Wo;  // output words
+    std::size_t W;            // words per input plane
+    std::size_t Wo;           // output words
+    std::uint64_t done = 0;   // outputs whose primes are found, then merges made
+    std::uint64_t total = 0;  // outputs plus merges: 2 m - 1
 
 private:
     void check(std::size_t cubes) {
         if (cubes > limit) throw Stop{};
-        progress.update(++steps);
+        progress.update(done, total);
+        ++steps;
         if (deadline > 0 && (steps & 1023u) == 0 && ProcessCpuSeconds() >= deadline) throw Stop{};
     }
 
@@ -186,7 +189,7 @@ private:
             bool contained = false;
             for (std::size_t j = 0; j < kept.size() && !contained; ++j) contained = contains(kept.at(j), c, withOutputs);
             if (!contained) kept.push(c);
-            progress.update(++steps);
+            progress.update(done, total);
         }
         return kept;
     }
@@ -217,6 +220,7 @@ Primes::Primes(PLA& src, PLA& target) : source(src), pool(target) {}
 bool Primes::Run() {
     try {
         Generator gen(source.nInputs, source.nOutputs, cubeLimit, deadline);
+        gen.total = 2 * std::uint64_t{source.nOutputs} - 1;
         const std::size_t stride = 2 * gen.W + gen.Wo;
         std::vector<CubeList> perOutput;
         for (std::uint32_t i = 0; i < source.nOutputs; ++i) {
@@ -230,12 +234,15 @@ bool Primes::Run() {
                 c[2 * gen.W + i / 32] |= 1u << (i % 32);
             }
             perOutput.push_back(std::move(tagged));
+            ++gen.done;
         }
         // Neighbours first, so that the merge is a balanced tree.
         while (perOutput.size() > 1) {
             std::vector<CubeList> next;
-            for (std::size_t k = 0; k + 1 < perOutput.size(); k += 2)
+            for (std::size_t k = 0; k + 1 < perOutput.size(); k += 2) {
                 next.push_back(gen.merge(perOutput[k], perOutput[k + 1]));
+                ++gen.done;
+            }
             if (perOutput.size() % 2 != 0) next.push_back(std::move(perOutput.back()));
             perOutput = std::move(next);
         }
