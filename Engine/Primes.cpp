@@ -54,10 +54,11 @@ public:
         CubeList P0 = singleOutput(cofactor(F, v, false));
 
         CubeList meets{F.stride, {}};
-        for (std::size_t a = 0; a < P1.size(); ++a)
+        for (std::size_t a = 0; a < P1.size(); ++a) {
             for (std::size_t b = 0; b < P0.size(); ++b)
                 if (intersects(P1.at(a), P0.at(b))) intersect(P1.at(a), P0.at(b), meets.push());
-        check(meets.size());
+            check(meets.size());
+        }
         CubeList result = irredundant(meets);
         appendWithLiteral(P1, P0, v, true, result);
         appendWithLiteral(P0, P1, v, false, result);
@@ -122,6 +123,17 @@ private:
         for (std::size_t w = 0; w < 2 * W; ++w) c[w] = a[w] | b[w];
     }
 
+    // Care bits OR-folded into the low half, output bits complemented into
+    // the high half (containment needs the container's outputs to include
+    // the other's, so the complement turns it into the same subset test).
+    std::uint64_t signature(const std::uint32_t* c, bool withOutputs) const noexcept {
+        std::uint32_t care = 0, out = 0;
+        for (std::size_t w = 0; w < W; ++w) care |= c[w];
+        if (withOutputs)
+            for (std::size_t w = 0; w < Wo; ++w) out |= c[2 * W + w];
+        return (std::uint64_t{~out} << 32) | care;
+    }
+
     // The input fixed in both polarities in the most cubes; -1 for a unate cover.
     std::int64_t splitVariable(const CubeList& F) {
         ones.assign(W * 32, 0);
@@ -184,12 +196,21 @@ private:
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key[a] < key[b]; });
         CubeList kept{F.stride, {}};
+        // A cube's fixed inputs and outputs folded into one word: a cube can
+        // contain another only if its word has no bit the other's lacks, a
+        // test that rejects most pairs before the full comparison.
+        std::vector<std::uint64_t> keptSigs;
         for (const std::size_t k : order) {
             const std::uint32_t* c = F.at(k);
+            const std::uint64_t sig = signature(c, withOutputs);
             bool contained = false;
-            for (std::size_t j = 0; j < kept.size() && !contained; ++j) contained = contains(kept.at(j), c, withOutputs);
-            if (!contained) kept.push(c);
-            progress.update(done, total);
+            for (std::size_t j = 0; j < kept.size() && !contained; ++j)
+                contained = (keptSigs[j] & ~sig) == 0 && contains(kept.at(j), c, withOutputs);
+            if (!contained) {
+                kept.push(c);
+                keptSigs.push_back(sig);
+            }
+            check(kept.size());
         }
         return kept;
     }
