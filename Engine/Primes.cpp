@@ -194,7 +194,15 @@ private:
             key[k] = (std::uint64_t{literals(F.at(k))} << 32) | (0xFFFFFFFFu - outputCount(F.at(k)));
         std::vector<std::size_t> order(F.size());
         std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key[a] < key[b]; });
+        // Equal cubes end up next to each other, so repeats (the pairwise
+        // intersections make many) go before the quadratic walk.
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            if (key[a] != key[b]) return key[a] < key[b];
+            return std::lexicographical_compare(F.at(a), F.at(a) + F.stride, F.at(b), F.at(b) + F.stride);
+        });
+        order.erase(std::unique(order.begin(), order.end(),
+                                [&](std::size_t a, std::size_t b) { return std::equal(F.at(a), F.at(a) + F.stride, F.at(b)); }),
+                    order.end());
         CubeList kept{F.stride, {}};
         // A cube's fixed inputs and outputs folded into one word: a cube can
         // contain another only if its word has no bit the other's lacks, a
