@@ -169,9 +169,7 @@ private:
 };
 
 // "1 character", "5 characters".
-std::string amount(std::uint64_t n, const char* noun) {
-    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
+std::string amount(std::uint64_t n, const char* noun) { return std::to_string(n) + " " + noun + (n == 1 ? "" : "s"); }
 
 // File text shown in a message: printable ASCII only, and not too much of it.
 std::string shown(std::string_view text) {
@@ -190,14 +188,11 @@ std::string shownChar(char c) {
     return std::string("byte 0x") + hex[u >> 4] + hex[u & 15];
 }
 
-bool isRowCharacter(char c) {
-    return c == '0' || c == '1' || c == '-' || c == '2' || c == '3' || c == '4' || c == '~';
-}
+bool isRowCharacter(char c) { return c == '0' || c == '1' || c == '-' || c == '2' || c == '3' || c == '4' || c == '~'; }
 
 class Reader {
 public:
-    Reader(std::istream& in, const std::string& fileName, PLA& target)
-        : lines(in), name(fileName), pla(target) {}
+    Reader(std::istream& in, const std::string& fileName, PLA& target) : lines(in), name(fileName), pla(target) {}
 
     void Run() {
         pla.Clear();
@@ -333,8 +328,7 @@ private:
         RowShape shape;
         shape.start = lines.firstLine();
         if (pla.nInputs == 0) bad(shape.start, "a row before .i");
-        if (pla.nOutputs == 0)
-            bad(shape.start, outputsDeclared ? "a row where .o gives 0 outputs" : "a row before .o");
+        if (pla.nOutputs == 0) bad(shape.start, outputsDeclared ? "a row where .o gives 0 outputs" : "a row before .o");
         if (!pla.type.f && !pla.type.d && !pla.type.r) pla.type.f = pla.type.d = true;
 
         im.clear();
@@ -403,7 +397,8 @@ private:
                 bad(at, "the row has " + amount(shape.second, "output character") + " where .o gives " +
                             std::to_string(pla.nOutputs));
         }
-        const std::string carried = shape.last == at ? "" : ", carried over to line " + std::to_string(shape.last) + ",";
+        const std::string carried =
+            shape.last == at ? "" : ", carried over to line " + std::to_string(shape.last) + ",";
         bad(at, "the row" + carried + " has " + amount(shape.chars, "character") + " where .i + .o gives " +
                     std::to_string(std::size_t{pla.nInputs} + pla.nOutputs));
     }

@@ -414,7 +414,8 @@ TEST(KaonVerifyCli, ExitStatuses) {
         {{"src.pla", "damaged.pla"},
          2,
          "",
-         "I/O Exception: Bad or damaged PLA file: damaged.pla: line 3: the row has 2 input characters where .i gives 3\n"},
+         "I/O Exception: Bad or damaged PLA file: damaged.pla: line 3: the row has 2 input characters where .i gives "
+         "3\n"},
         {{"src.pla"}, 2, "Syntax: kaon-verify source.pla result.pla\n", ""},
         {{"src.pla", "good.pla", "x.pla"}, 2, "Syntax: kaon-verify source.pla result.pla\n", ""},
     };

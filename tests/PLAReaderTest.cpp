@@ -161,7 +161,8 @@ const BadCase badCases[] = {
     {"keyword in capitals", ".I 3\n", "line 1: unknown keyword .I"},
     {"keyword glued to operand", ".i3\n", "line 1: unknown keyword .i3"},
     {"lone dot", head + ".\n", "line 3: unknown keyword ."},
-    {"long unknown keyword", "." + std::string(50, 'k') + "\n", "line 1: unknown keyword ." + std::string(39, 'k') + "..."},
+    {"long unknown keyword", "." + std::string(50, 'k') + "\n",
+     "line 1: unknown keyword ." + std::string(39, 'k') + "..."},
     {"unknown keyword with a control character", std::string(".a\x01" "b\n"), "line 1: unknown keyword .a?b"},
     {"keyword after a blank is a term line", " .i 3\n", "line 1: a row before .i"},
     {"term before .i", "1-0 10\n", "line 1: a row before .i"},
@@ -182,10 +183,12 @@ const BadCase badCases[] = {
     {"term with 0 outputs and an output part", ".i 2\n10 1\n", "line 2: a row before .o"},
     {"term with 0 outputs and no output part", ".i 2\n10\n", "line 2: a row before .o"},
     {"term with .o 0", ".i 2\n.o 0\n10\n", "line 3: a row where .o gives 0 outputs"},
-    {".i changed after terms", head + "1-0 10\n.i 2\n10 10\n", "line 4: .i changes the number of inputs after rows were read"},
+    {".i changed after terms", head + "1-0 10\n.i 2\n10 10\n",
+     "line 4: .i changes the number of inputs after rows were read"},
     {".o changed after terms", head + "1-0 10\n.o 1\n1-0 1\n",
      "line 4: .o changes the number of outputs after rows were read"},
-    {"NUL in the input part", head + std::string("1\0000 10\n", 7), "line 3: input 2 of the row is byte 0x00, not 0, 1, - or 2"},
+    {"NUL in the input part", head + std::string("1\0000 10\n", 7),
+     "line 3: input 2 of the row is byte 0x00, not 0, 1, - or 2"},
     {"NUL in the output part", head + std::string("1-0 1\0\n", 7),
      "line 3: output 2 of the row is byte 0x00, not 0, 1, -, ~, 2, 3 or 4"},
     {"NUL at the start of a line", std::string("\0i 3\n", 5), "line 1: a row before .i"},
@@ -195,9 +198,11 @@ const BadCase badCases[] = {
      head + "#" + std::string(150'000, 'x') + "\\\n" + std::string(149'999, 'x') + "\n",
      "line 3: a line longer than 299,999 characters"},
     {"long line without line break", head + std::string(400'000, '1'), "line 3: a line longer than 299,999 characters"},
-    {"line numbers count joined lines", head + "1-\\\n0 10\n1x0 10\n", "line 5: input 2 of the row is 'x', not 0, 1, - or 2"},
+    {"line numbers count joined lines", head + "1-\\\n0 10\n1x0 10\n",
+     "line 5: input 2 of the row is 'x', not 0, 1, - or 2"},
     // Rows read by counting still refuse what does not add up.
-    {"short row followed by a full one", head + "1-0 1\n0-- 01\n", "line 3: the row has 1 output character where .o gives 2"},
+    {"short row followed by a full one", head + "1-0 1\n0-- 01\n",
+     "line 3: the row has 1 output character where .o gives 2"},
     {"row without outputs followed by a full one", head + "1-0\n0-- 01\n",
      "line 3: the row has 0 output characters where .o gives 2"},
     {"short split row followed by a full one", head + "1 -0 1\n0-- 01\n",
@@ -297,7 +302,9 @@ TEST(PLAReader, BinaryGarbageOnlyEverGivesTheBadFileError) {
 // Serves a text, then fails as a device would.
 class FailingBuf : public std::streambuf {
 public:
-    explicit FailingBuf(std::string t) : text(std::move(t)) { setg(text.data(), text.data(), text.data() + text.size()); }
+    explicit FailingBuf(std::string t) : text(std::move(t)) {
+        setg(text.data(), text.data(), text.data() + text.size());
+    }
 
 protected:
     int_type underflow() override { throw std::runtime_error("device failure"); }
