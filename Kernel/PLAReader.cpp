@@ -20,6 +20,7 @@
 // Every refusal names the line and the reason, after the fixed text
 // "Bad or damaged PLA file: " and the file name.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -205,13 +206,15 @@ public:
                 if (!keyword(line)) break;
                 continue;
             }
-            if (fieldsOf(line).next().empty()) continue;
+            Tokens fields = fieldsOf(line);
+            const std::string_view first = fields.next();
+            if (first.empty()) continue;
             if (!begun && isNameLine(line)) {
                 begun = true;
                 continue;
             }
             begun = true;
-            row();
+            row(fields, first);
         }
         if (declaredTerms != 0 && static_cast<std::uint64_t>(declaredTerms) != pla.size()) {
             const std::size_t read = pla.size();
@@ -321,36 +324,41 @@ private:
         }
     }
 
-    // Reads the row that begins on the current line. Its characters are
-    // counted across fields and lines until they reach .i + .o; a keyword
-    // line or the end of the file before that leaves it short.
-    void row() {
+    // Reads the row that begins on the current line with the field first,
+    // followed by fields. Its characters are counted across fields and lines
+    // until they reach .i + .o; a keyword line or the end of the file before
+    // that leaves it short.
+    void row(Tokens& fields, std::string_view first) {
         RowShape shape;
         shape.start = lines.firstLine();
         if (pla.nInputs == 0) bad(shape.start, "a row before .i");
         if (pla.nOutputs == 0) bad(shape.start, outputsDeclared ? "a row where .o gives 0 outputs" : "a row before .o");
         if (!pla.type.f && !pla.type.d && !pla.type.r) pla.type.f = pla.type.d = true;
+        outputValuesForType();
 
         im.clear();
         om.clear();
-        while (!rowLine(shape)) {
+        while (!rowLine(shape, fields, first)) {
             do {
                 if (!nextLine()) rowError(shape);
-            } while (lines.text().empty() || lines.text()[0] == '#');
-            if (lines.text()[0] == '.') rowError(shape);
+                const std::string& text = lines.text();
+                if (!text.empty() && text[0] == '.') rowError(shape);
+                fields = fieldsOf(text);
+                first = fields.next();
+            } while (first.empty());
         }
         scratch.setCube(im);
         scratch.setOM(om);
         pla.AppendTerm(scratch);
     }
 
-    // Adds the fields of the current line to the row; true once it is complete.
-    bool rowLine(RowShape& shape) {
+    // Adds the current line's field f and the fields after it to the row;
+    // true once the row is complete.
+    bool rowLine(RowShape& shape, Tokens& fields, std::string_view f) {
         const std::uint64_t at = lines.firstLine();
         const std::size_t width = std::size_t{pla.nInputs} + pla.nOutputs;
-        Tokens fields = fieldsOf(lines.text());
         bool firstOnLine = true;
-        for (std::string_view f = fields.next(); !f.empty(); f = fields.next(), firstOnLine = false) {
+        for (; !f.empty(); f = fields.next(), firstOnLine = false) {
             const std::size_t have = im.size() + om.size();
             const bool overruns = have + f.size() > width;
             // Running over at the start of a later line means the row ended short above it.
@@ -372,7 +380,7 @@ private:
                 return true;
             }
         }
-        if (!firstOnLine) endLine(shape, at, im.size() + om.size(), fields);
+        endLine(shape, at, im.size() + om.size(), fields);
         return false;
     }
 
@@ -409,26 +417,33 @@ private:
         const std::size_t toInputs = std::min<std::size_t>(f.size(), pla.nInputs - im.size());
         const std::size_t firstInput = im.size();
         im.append(f.substr(0, toInputs));
-        for (std::size_t i = firstInput; i < im.size(); ++i) {
-            char& c = im[i];
-            if (c == '2')
-                c = '-';
-            else if (c != '0' && c != '1' && c != '-')
-                bad(at, "input " + std::to_string(i + 1) + " of the row is " + shownChar(c) + ", not 0, 1, - or 2");
+        // Through pointers: a store through a char reference could alias the string's own fields.
+        for (char *c = im.data() + firstInput, *end = im.data() + im.size(); c != end; ++c) {
+            const char literal = inputLiteral[static_cast<unsigned char>(*c)];
+            if (literal == 0)
+                bad(at, "input " + std::to_string(c - im.data() + 1) + " of the row is " + shownChar(*c) +
+                            ", not 0, 1, - or 2");
+            *c = literal;
         }
         const std::size_t firstOutput = om.size();
         om.append(f.substr(toInputs));
-        for (std::size_t i = firstOutput; i < om.size(); ++i) {
-            const char stored = storedOutput(om[i]);
+        for (char *c = om.data() + firstOutput, *end = om.data() + om.size(); c != end; ++c) {
+            const char stored = outputValue[static_cast<unsigned char>(*c)];
             if (stored == 0)
-                bad(at, "output " + std::to_string(i + 1) + " of the row is " + shownChar(om[i]) +
+                bad(at, "output " + std::to_string(c - om.data() + 1) + " of the row is " + shownChar(*c) +
                             ", not 0, 1, -, ~, 2, 3 or 4");
-            om[i] = stored;
+            *c = stored;
         }
     }
 
-    // The OM value kept for a file character under the container's type; 0
-    // for a character that is no output value.
+    // The OM value kept for each file character under the container's type,
+    // 0 for a character that is no output value; remade when the type changes.
+    void outputValuesForType() {
+        if (outputType == pla.type) return;
+        outputType = pla.type;
+        for (std::size_t c = 0; c < outputValue.size(); ++c) outputValue[c] = storedOutput(static_cast<char>(c));
+    }
+
     char storedOutput(char c) const {
         switch (c) {
             case '1':
@@ -447,6 +462,16 @@ private:
         }
     }
 
+    // The literal each file character stands for as an input; 0 for none.
+    static constexpr std::array<char, 256> inputLiteral = [] {
+        std::array<char, 256> t{};
+        t['0'] = '0';
+        t['1'] = '1';
+        t['-'] = '-';
+        t['2'] = '-';
+        return t;
+    }();
+
     LineReader lines;
     const std::string& name;
     PLA& pla;
@@ -455,6 +480,8 @@ private:
     Term scratch;
     std::string im;  // parts of the current row, reused
     std::string om;
+    std::array<char, 256> outputValue{};
+    PLAType outputType;  // the type outputValue was made for
 };
 
 }  // namespace
