@@ -1,6 +1,6 @@
-// Reading PLA text from memory: the largest corpus file, and a file whose
-// rows are carried over several lines, so that the row gathering is timed
-// apart from the file system.
+// Reading PLA text from memory, apart from the file system: the largest
+// corpus file, the one with the most rows, and one function written with its
+// rows carried over three lines and with them split into three fields.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -35,5 +35,7 @@ void ReadPLAText(benchmark::State& state, const char* name) {
 
 BENCHMARK_CAPTURE(ReadPLAText, apex5, "iwls93/apex5.pla")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadPLAText, pdc, "iwls93/pdc.pla")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadPLAText, ex4_carried_rows, "espresso_tlex/ex4.pla")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadPLAText, ex4p_split_rows, "iwls93/ex4p.pla")->Unit(benchmark::kMillisecond);
 
 }  // namespace
