@@ -235,6 +235,49 @@ TEST_P(ReaderRejects, NamingLineAndReason) {
 INSTANTIATE_TEST_SUITE_P(Grammar, ReaderRejects, testing::ValuesIn(badCases),
                          [](const testing::TestParamInfo<BadCase>& i) { return "case" + std::to_string(i.index); });
 
+// A row's characters cut at random places, joined by blanks, bars, line
+// breaks, comment lines and empty lines, with a comment glued after it at times.
+std::string cutRow(const std::string& chars, std::mt19937& rng) {
+    static const char* const joins[] = {" ", "\t", "|", " | ", "\n", "\n# note\n", "\n\n"};
+    std::string s;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        if (i > 0 && rng() % 3 == 0) s += joins[rng() % 7];
+        s += chars[i];
+    }
+    return s + (rng() % 4 == 0 ? "# after\n" : "\n");
+}
+
+// The plain two-field form is the truth: the same rows cut anywhere read
+// alike. With one character dropped from a cut row, followed by plain rows,
+// the file is refused: the next row's input part runs past .i + .o. (A row
+// that is only an input part takes the first field of a later line as its
+// outputs, as the plain form always has; with one input that field can be the
+// next row's input part, so the damage is checked from two inputs on.)
+TEST(PLAReader, RowsCutAnywhereReadAsThePlainForm) {
+    std::mt19937 rng(2024);
+    const std::string inputValues = "01-2", outputValues = "01-~234";
+    for (int round = 0; round < 300; ++round) {
+        const std::size_t ni = 1 + rng() % 6, no = 1 + rng() % 4, rows = 1 + rng() % 5, damagedRow = rng() % rows;
+        const std::string header = ".i " + std::to_string(ni) + "\n.o " + std::to_string(no) + "\n";
+        std::string plain = header, cut = header, damaged = header;
+        for (std::size_t r = 0; r < rows; ++r) {
+            std::string in, out;
+            for (std::size_t i = 0; i < ni; ++i) in += inputValues[rng() % inputValues.size()];
+            for (std::size_t o = 0; o < no; ++o) out += outputValues[rng() % outputValues.size()];
+            plain += in + " " + out + "\n";
+            cut += cutRow(in + out, rng);
+            if (r < damagedRow) damaged += cutRow(in + out, rng);
+            if (r == damagedRow) damaged += cutRow((in + out).substr(1), rng);
+            if (r > damagedRow) damaged += in + " " + out + "\n";
+        }
+        ASSERT_EQ(readError(cut), "") << cut;
+        EXPECT_EQ(termsOf(test::makePLA(cut)), termsOf(test::makePLA(plain))) << cut;
+        if (ni >= 2) {
+            EXPECT_EQ(readError(damaged).rfind(badFixture + ": line ", 0), 0u) << damaged;
+        }
+    }
+}
+
 // An endless stream repeating one text; counts what the reader takes.
 class EndlessBuf : public std::streambuf {
 public:
