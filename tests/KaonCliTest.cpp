@@ -303,3 +303,18 @@ TEST_F(KaonCli, AnInterruptLeavesNoPartialDestination) {
         EXPECT_EQ(filesStartingWith(dir.path(), ".d.pla"), std::vector<std::string>{});
     }
 }
+
+// Exhaustive expansion and reduction of b2 grow into gigabytes; under a
+// memory ceiling the run ends cleanly instead.
+TEST_F(KaonCli, AMemoryCeilingEndsTheRunCleanly) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory leaves no room for an address-space ceiling";
+#endif
+    dir.write("d.pla", "old result\n");
+    const auto source = std::filesystem::path(KAON_TEST_DATA_DIR) / "corpus" / "espresso_examples" / "b2.pla";
+    const auto r = kaon({"-mem", "100", "-IE", "4", "-IR", "3", source.string(), "d.pla"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Not enough memory\n");
+    EXPECT_EQ(readFile(dir.path() / "d.pla"), "old result\n");
+    EXPECT_EQ(filesStartingWith(dir.path(), ".d.pla"), std::vector<std::string>{});
+}
