@@ -170,7 +170,9 @@ TEST_F(KaonCli, ReadFailuresEndWithTheirMessage) {
     EXPECT_EQ(missing.err, "I/O Exception: Cannot open file: nothere.pla\n");
     const auto bad = kaon({"-nomin", "bad.pla", "d.pla"});
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.err.rfind("I/O Exception: Bad or damaged PLA file: bad.pla", 0), 0u) << bad.err;
+    EXPECT_EQ(bad.err,
+              "I/O Exception: Bad or damaged PLA file: bad.pla: line 3: the row has 2 output characters where .o gives "
+              "1\n");
     EXPECT_EQ(bad.out.find("KAON - main"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "d.pla"));
 }
