@@ -104,15 +104,18 @@ std::string quote(const std::string& s) {
 }  // namespace
 
 CommandResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::filesystem::path& cwd) {
+                         const std::filesystem::path& cwd, const std::string& input) {
     const auto outFile = cwd / ".stdout";
     const auto errFile = cwd / ".stderr";
+    const auto inFile = cwd / ".stdin";
+    std::ofstream(inFile, std::ios::binary) << input;
     // Built piece by piece: GCC 12 misreports chained string concatenation
     // under -O2 (-Wrestrict).
     std::string cmd = "cd ";
     cmd.append(quote(cwd.string())).append(" && ");
     cmd.append(quote(std::string(KAON_BINARY_DIR).append("/").append(program)));
     for (const auto& a : args) cmd.append(" ").append(quote(a));
+    cmd.append(" <").append(quote(inFile.string()));
     cmd.append(" >").append(quote(outFile.string())).append(" 2>").append(quote(errFile.string()));
     CommandResult r;
     const int raw = std::system(cmd.c_str());
@@ -121,6 +124,7 @@ CommandResult runProgram(const std::string& program, const std::vector<std::stri
     r.err = readFile(errFile);
     std::filesystem::remove(outFile);
     std::filesystem::remove(errFile);
+    std::filesystem::remove(inFile);
     return r;
 }
 

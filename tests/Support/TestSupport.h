@@ -51,10 +51,11 @@ struct CommandResult {
     std::string err;
 };
 
-// Runs a program of the build (e.g. "kaon") with arguments, in directory cwd.
-// Arguments are passed to the shell single-quoted.
+// Runs a program of the build (e.g. "kaon") with arguments, in directory cwd,
+// with input as its standard input (empty: none). Arguments are passed to the
+// shell single-quoted.
 CommandResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::filesystem::path& cwd);
+                         const std::filesystem::path& cwd, const std::string& input = "");
 
 std::string readFile(const std::filesystem::path& p);
 
