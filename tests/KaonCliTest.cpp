@@ -170,7 +170,9 @@ TEST_F(KaonCli, ReadFailuresEndWithTheirMessage) {
     EXPECT_EQ(missing.err, "I/O Exception: Cannot open file: nothere.pla\n");
     const auto bad = kaon({"-nomin", "bad.pla", "d.pla"});
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.err.rfind("I/O Exception: Bad or damaged PLA file: bad.pla", 0), 0u) << bad.err;
+    EXPECT_EQ(bad.err,
+              "I/O Exception: Bad or damaged PLA file: bad.pla: line 3: the row has 2 output characters where .o gives "
+              "1\n");
     EXPECT_EQ(bad.out.find("KAON - main"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "d.pla"));
 }
@@ -302,4 +304,19 @@ TEST_F(KaonCli, AnInterruptLeavesNoPartialDestination) {
         EXPECT_EQ(readFile(dir.path() / "d.pla"), "old result\n");
         EXPECT_EQ(filesStartingWith(dir.path(), ".d.pla"), std::vector<std::string>{});
     }
+}
+
+// Exhaustive expansion and reduction of b2 grow into gigabytes; under a
+// memory ceiling the run ends cleanly instead.
+TEST_F(KaonCli, AMemoryCeilingEndsTheRunCleanly) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory leaves no room for an address-space ceiling";
+#endif
+    dir.write("d.pla", "old result\n");
+    const auto source = std::filesystem::path(KAON_TEST_DATA_DIR) / "corpus" / "espresso_examples" / "b2.pla";
+    const auto r = kaon({"-mem", "100", "-IE", "4", "-IR", "3", source.string(), "d.pla"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Not enough memory\n");
+    EXPECT_EQ(readFile(dir.path() / "d.pla"), "old result\n");
+    EXPECT_EQ(filesStartingWith(dir.path(), ".d.pla"), std::vector<std::string>{});
 }

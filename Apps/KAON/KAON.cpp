@@ -29,6 +29,7 @@
 #include "Kernel/CpuTime.h"
 #include "Kernel/Exceptions.h"
 #include "Kernel/FileReplacement.h"
+#include "Kernel/MemoryLimit.h"
 #include "Kernel/PLA.h"
 #include "Kernel/PLAFile.h"
 #include "Kernel/Profiling.h"
@@ -68,6 +69,8 @@ constexpr const char* usageText =
     "             the report prints the seed used.\n"
     "   -t s      Stop the covering search once the run has used s seconds of\n"
     "             CPU time and take the best cover found.\n"
+    "   -mem n    Stop with \"Not enough memory\" past n MiB; 0: no limit of\n"
+    "             kaon's own. Half the physical memory is default.\n"
     "   -h, --help  Print this text.  --version  Print the version line.\n"
     "A source '-' reads standard input; a destination '-' writes the PLA to\n"
     "standard output, and everything else the run prints goes to standard error.\n";
@@ -85,6 +88,7 @@ struct Settings {
     std::int32_t reductionMethod = 1;
     std::int32_t depthFactor = 50;
     std::int32_t coverMethod = 0;
+    std::int32_t memoryMiB = -1;  // -1: half the physical memory
     double timeLimit = 0;  // process CPU seconds; 0: none
     std::optional<std::uint32_t> seed;
     bool echo = false;
@@ -146,6 +150,7 @@ const Option options[] = {
     {"-check", Store::Switch, nullptr, &Settings::check},
     {"-seed", Store::Seed, nullptr, nullptr},
     {"-t", Store::Seconds, nullptr, nullptr},
+    {"-mem", Store::NonNegative, &Settings::memoryMiB, nullptr},
     {"-h", Store::Switch, nullptr, &Settings::help},
     {"--help", Store::Switch, nullptr, &Settings::help},
     {"--version", Store::Switch, nullptr, &Settings::version},
@@ -328,6 +333,7 @@ int run(int argc, char** argv) {
     if (!problem.empty()) return usage(problem);
     if (const std::string invalid = validate(argc, s); !invalid.empty()) return usage(invalid);
     for (const std::string& w : s.warnings) std::cerr << w << '\n';
+    LimitMemory(s.memoryMiB >= 0 ? static_cast<std::uint64_t>(s.memoryMiB) : DefaultMemoryLimitMiB());
 
     const std::uint32_t seed =
         s.seed ? *s.seed : static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)) & 0xFFFFFFFFu);
