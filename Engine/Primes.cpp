@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <new>
 #include <numeric>
 #include <vector>
 
@@ -299,6 +300,9 @@ bool Primes::Run() {
         }
         return true;
     } catch (const Stop&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        // The memory ceiling is a bound like the others: the run goes on without the primes.
         return false;
     }
 }

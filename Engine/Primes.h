@@ -29,8 +29,8 @@ public:
     Primes(PLA& source, PLA& pool);
 
     // Appends every prime and returns true; or, once a set of cubes held at
-    // once outgrows cubeLimit or the process CPU time passes deadline, stops,
-    // leaves the pool unchanged and returns false.
+    // once outgrows cubeLimit, an allocation fails or the process CPU time
+    // passes deadline, stops, leaves the pool unchanged and returns false.
     bool Run();
 
     std::size_t cubeLimit = std::size_t{1} << 20;
