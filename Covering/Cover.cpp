@@ -272,13 +272,18 @@ std::vector<std::int32_t> Cover::SolveMatrix(const CovMatrix& matrix) {
 }
 
 void Cover::ExpandTerm(Term& term) {
+    // A term implementing all its '1' outputs keeps doing so through every
+    // kept raise: each raise is tested against the off-set cubes that fix the
+    // raised input to the other value only.
+    const bool implies = source.isImplicant(term);
     for (std::uint32_t p = 0; p < source.nInputs; ++p) {
         const int literal = term.getLit2(p);
         if (literal == 2) continue;
         const char old = literal == 1 ? '1' : '0';
         term.setLit_dc(p);
         for (std::uint32_t i = 0; i < source.nOutputs; ++i) {
-            if (term.isOM_1(i) && !source.isImplicant(term, i)) {
+            if (term.isOM_1(i) && !(implies ? source.staysImplicantRaised(term, i, p, literal == 1)
+                                            : source.isImplicant(term, i))) {
                 term.setLit(p, old);
                 break;
             }

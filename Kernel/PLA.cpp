@@ -333,6 +333,23 @@ const PLA::PackedCover& PLA::packedOffSet(std::uint32_t i) {
             c.pack(out);
             out += 2 * w;
         }
+        // Counting sort of the cubes by their literals.
+        const std::size_t slots = 2 * static_cast<std::size_t>(nInputs);
+        p.literalStart.assign(slots + 1, 0);
+        const auto eachLiteral = [&](auto visit) {
+            const std::uint32_t* cube = p.words.data();
+            for (std::size_t k = 0; k < p.cubes; ++k, cube += 2 * w)
+                for (std::size_t j = 0; j < w; ++j)
+                    for (std::uint32_t care = cube[j]; care != 0; care &= care - 1) {
+                        const auto at = static_cast<std::size_t>(std::countr_zero(care));
+                        visit(2 * (32 * j + at) + ((cube[w + j] >> at) & 1u), static_cast<std::uint32_t>(k));
+                    }
+        };
+        eachLiteral([&](std::size_t slot, std::uint32_t) { ++p.literalStart[slot + 1]; });
+        for (std::size_t k = 0; k < slots; ++k) p.literalStart[k + 1] += p.literalStart[k];
+        p.byLiteral.resize(p.literalStart[slots]);
+        std::vector<std::uint32_t> next(p.literalStart.begin(), p.literalStart.end() - 1);
+        eachLiteral([&](std::size_t slot, std::uint32_t k) { p.byLiteral[next[slot]++] = k; });
         p.built = true;
     }
     return p;
@@ -372,6 +389,26 @@ bool PLA::missesOffSet(const CubeStd& cube, std::uint32_t i, ScopeTimer& timer) 
                 break;
             }
         }
+        if (meets) return false;
+    }
+    return true;
+}
+
+bool PLA::staysImplicantRaised(const CubeStd& cube, std::uint32_t i, std::uint32_t p, bool was) {
+    ScopeTimer timer(Timed::IsImplicantNoOMCheck);
+    if (cube.size() != nInputs || p >= nInputs)
+        throw RuntimeException("PLA::isImplicantNoOMCheck: Comparing terms of different sizes");
+    const PackedCover& off = packedOffSet(i);
+    if (off.cubes == 0) return true;
+    timer.alsoCredit(Timed::CubeIntersects);
+    const std::size_t w = (static_cast<std::size_t>(nInputs) + 31) / 32;
+    const std::uint32_t* cubeValues = cube.values().data();
+    const std::uint32_t* cubeDcs = cube.dcs().data();
+    const std::size_t slot = 2 * static_cast<std::size_t>(p) + (was ? 0 : 1);
+    for (std::size_t n = off.literalStart[slot]; n < off.literalStart[slot + 1]; ++n) {
+        const std::uint32_t* c = off.words.data() + 2 * w * off.byLiteral[n];
+        bool meets = true;
+        for (std::size_t j = 0; j < w && meets; ++j) meets = (c[j] & ~cubeDcs[j] & (c[w + j] ^ cubeValues[j])) == 0;
         if (meets) return false;
     }
     return true;

@@ -76,8 +76,18 @@ public:
         bool built = false;
         std::size_t cubes = 0;
         std::vector<std::uint32_t> words;
+        // The cube numbers fixing input p to value v, at
+        // byLiteral[literalStart[2 * p + v] .. literalStart[2 * p + v + 1]).
+        std::vector<std::uint32_t> literalStart;
+        std::vector<std::uint32_t> byLiteral;
     };
     const PackedCover& packedOffSet(std::uint32_t i);
+
+    // isImplicantNoOMCheck of cube, which has '-' at input p, for a cube that
+    // was an implicant of output i with p fixed to `was` (the caller knows
+    // it): only the off-set cubes that fix p to the other value can meet the
+    // wider cube, so only they are walked.
+    bool staysImplicantRaised(const CubeStd& cube, std::uint32_t i, std::uint32_t p, bool was);
 
     // False for an OM value '0' at i, otherwise isImplicantNoOMCheck.
     bool isImplicant(const Term& t, std::uint32_t i);
