@@ -180,7 +180,7 @@ set xlabel 'function size: terms x (inputs + outputs)'
 set ylabel 'CPU time ratio kaon / espresso'
 set logscale xy
 set grid
-set key top left
+set key outside right top
 plot '$work/points' using 1:(\$3 == 0 ? \$2 : 1/0) title 'corpus' with points pt 7 ps 0.8, \
      '$work/points' using 1:(\$3 == 1 ? \$2 : 1/0) title 'generated' with points pt 5 ps 1.0, \
      1 title 'equal' with lines lt 0, 2 title '2x' with lines lt 1 lc rgb 'red'
