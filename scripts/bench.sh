@@ -146,8 +146,11 @@ while IFS=$'\t' read -r label path; do
     k=$work/k e=$work/e
     rm -rf "$k" "$e" && mkdir -p "$k" "$e"
     read -r kst ks kkb < <(measure "$k" "$kaon" -seed 1 "$path" result.pla)
-    (cd "$e" && timeout -k 5 "$limit" "$espresso" -Decho -o fr "$path" > strict.pla 2> /dev/null)
-    read -r est es ekb < <(measure "$e" "$espresso" strict.pla)
+    if (cd "$e" && timeout -k 5 "$limit" "$espresso" -Decho -o fr "$path" > strict.pla 2> /dev/null); then
+        read -r est es ekb < <(measure "$e" "$espresso" strict.pla)
+    else
+        est='rewrite-failed' es=0 ekb=0   # the off-set as type fr could not be written in time
+    fi
     status=ok
     [ "$kst" = ok ] || status="kaon $kst"
     [ "$est" = ok ] || status="${status/ok/} espresso $est"
