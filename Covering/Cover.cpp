@@ -80,6 +80,26 @@ void Cover::loadRows() {
         }
     }
     outputRowStart.push_back(rows);
+
+    const std::size_t n = source.nInputs;
+    for (std::uint32_t i = 0; i < source.nOutputs; ++i) {
+        literalStart.push_back(literalRows.size());
+        const std::uint32_t begin = outputRowStart[i];
+        const std::size_t words = (outputRowStart[i + 1] - begin + 31) / 32;
+        literalRows.resize(literalRows.size() + 2 * n * words, 0);
+        std::uint32_t* sets = literalRows.data() + literalStart[i];
+        for (std::uint32_t k = begin; k < outputRowStart[i + 1]; ++k) {
+            const std::uint32_t* row = rowWords.data() + 2 * rowWordCount * k;
+            const std::uint32_t bit = std::uint32_t{1} << ((k - begin) % 32);
+            for (std::size_t j = 0; j < rowWordCount; ++j) {
+                for (std::uint32_t care = row[j]; care != 0; care &= care - 1) {
+                    const auto at = static_cast<std::size_t>(std::countr_zero(care));
+                    const std::size_t value = (row[rowWordCount + j] >> at) & 1u;
+                    sets[(2 * (32 * j + at) + value) * words + (k - begin) / 32] |= bit;
+                }
+            }
+        }
+    }
 }
 
 void Cover::ResolveUndefOutputs() {
@@ -126,15 +146,35 @@ void Cover::ComputeCoverVector(Term& term) {
         if (!term.isOM_1(i)) continue;
         if (!sameWidth) throw RuntimeException("CubeStd::contains: Comparing incompatible terms");
         bitvector::word_type* part = own.data();
-        // The term contains a row when each of its fixed literals is fixed in
-        // the row to the same value.
-        const std::uint32_t* row = rowWords.data() + 2 * w * begin;
-        for (std::uint32_t k = begin; k < end; ++k, row += 2 * w) {
-            std::uint32_t clash = 0;
-            for (std::size_t j = 0; j < w; ++j) clash |= termCare[j] & (~row[j] | (termValue[j] ^ row[w + j]));
-            if (clash != 0) continue;
-            whole[k / 32] |= bitvector::word_type{1} << (k % 32);
-            part[(k - begin) / 32] |= bitvector::word_type{1} << ((k - begin) % 32);
+        const std::size_t words = own.wordCount();
+        if (term.literalCount() * words > 2 * static_cast<std::size_t>(end - begin) * w) {
+            // A term of many literals: the walk over the rows reads less.
+            const std::uint32_t* row = rowWords.data() + 2 * w * begin;
+            for (std::uint32_t k = begin; k < end; ++k, row += 2 * w) {
+                std::uint32_t clash = 0;
+                for (std::size_t j = 0; j < w; ++j) clash |= termCare[j] & (~row[j] | (termValue[j] ^ row[w + j]));
+                if (clash != 0) continue;
+                whole[k / 32] |= bitvector::word_type{1} << (k % 32);
+                part[(k - begin) / 32] |= bitvector::word_type{1} << ((k - begin) % 32);
+            }
+            continue;
+        }
+        // The rows that fix every literal of the term to its value.
+        const std::uint32_t* sets = literalRows.data() + literalStart[i];
+        std::fill(part, part + words, ~std::uint32_t{0});
+        for (std::size_t j = 0; j < w; ++j) {
+            for (std::uint32_t care = termCare[j]; care != 0; care &= care - 1) {
+                const auto at = static_cast<std::size_t>(std::countr_zero(care));
+                const std::uint32_t* set = sets + (2 * (32 * j + at) + ((termValue[j] >> at) & 1u)) * words;
+                for (std::size_t b = 0; b < words; ++b) part[b] &= set[b];
+            }
+        }
+        part[words - 1] &= own.lastWordMask();
+        for (std::size_t b = 0; b < words; ++b) {
+            for (std::uint32_t bits = part[b]; bits != 0; bits &= bits - 1) {
+                const std::uint32_t k = begin + static_cast<std::uint32_t>(32 * b + static_cast<std::size_t>(std::countr_zero(bits)));
+                whole[k / 32] |= bitvector::word_type{1} << (k % 32);
+            }
         }
     }
 }
@@ -272,13 +312,18 @@ std::vector<std::int32_t> Cover::SolveMatrix(const CovMatrix& matrix) {
 }
 
 void Cover::ExpandTerm(Term& term) {
+    // A term implementing all its '1' outputs keeps doing so through every
+    // kept raise: each raise is tested against the off-set cubes that fix the
+    // raised input to the other value only.
+    const bool implies = source.isImplicant(term);
     for (std::uint32_t p = 0; p < source.nInputs; ++p) {
         const int literal = term.getLit2(p);
         if (literal == 2) continue;
         const char old = literal == 1 ? '1' : '0';
         term.setLit_dc(p);
         for (std::uint32_t i = 0; i < source.nOutputs; ++i) {
-            if (term.isOM_1(i) && !source.isImplicant(term, i)) {
+            if (term.isOM_1(i) && !(implies ? source.staysImplicantRaised(term, i, p, literal == 1)
+                                            : source.isImplicant(term, i))) {
                 term.setLit(p, old);
                 break;
             }

@@ -52,6 +52,13 @@ private:
     std::vector<std::uint32_t> rowWords;
     std::size_t rowWordCount = 0;
     std::vector<std::uint32_t> outputRowStart;  // m + 1 row numbers once loaded
+    // Per output, for input p and value v, one bit per row of that output
+    // (32 to a word, rows numbered from the output's first) set when the row
+    // fixes p to v, at literalRows[literalStart[i] + (2 * p + v) * words of i].
+    // A term contains exactly the rows in the intersection of its literals'
+    // sets, so a cover vector is a few word ANDs per literal.
+    std::vector<std::uint32_t> literalRows;
+    std::vector<std::size_t> literalStart;
     std::vector<std::uint32_t> packedTerm;      // the term being tested, packed
 };
 

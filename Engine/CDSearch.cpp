@@ -6,10 +6,17 @@
 // cubes that disagree with it. The finished implicant removes every on-set
 // cube it contains from the uncovered list.
 //
-// The candidate search is the hot part besides the implicant test: it runs
-// word by word over the dc planes, so one pass over the compatible cubes
-// settles up to 32 positions at once and stops as soon as every free
-// position has its candidate.
+// The candidate search runs word by word over the dc planes, so one pass over
+// the compatible cubes settles up to 32 positions at once and stops as soon
+// as every free position has its candidate.
+//
+// The implicant tests are answered from the off-set cubes that still meet r
+// (an off-set cube that misses r misses every narrower cube): r with one more
+// literal is an implicant exactly when every meeting cube fixes that input
+// to the other value, so one pass over the meeting cubes tests all
+// candidates at once, and the list only shrinks while r grows. The answers
+// are those of the full off-set walk; the walk's timers are credited as
+// before.
 #include "Engine/CDSearch.h"
 
 #include <bit>
@@ -45,8 +52,15 @@ void CDSearch::CoverOutput(std::uint32_t output) {
         candidates.reserve(source.nInputs);
         passing.reserve(source.nInputs);
     }
+    {
+        ScopeTimer timer(Timed::IsImplicant);
+        timer.alsoCredit(Timed::IsImplicantNoOMCheck);
+        offSet = &source.packedOffSet(output);
+    }
     while (!uncovered.empty()) {
         compatible.assign(uncovered.begin(), uncovered.end());
+        meeting.resize(offSet->cubes);
+        for (std::uint32_t k = 0; k < meeting.size(); ++k) meeting[k] = k;
         for (std::uint32_t p = 0; p < r.size(); ++p)
             if (r.lit(p) != '-') r.setLit_dc(p);
         Grow(output);
@@ -63,18 +77,13 @@ void CDSearch::Grow(std::uint32_t output) {
             // Every compatible cube equals r now. That is fine when r is an
             // implicant already (a universal on-set cube and an empty
             // off-set); otherwise an on-set cube meets the off-set.
-            if (source.isImplicant(r, output)) return;
+            if (meeting.empty()) return;
             throw KaonException("CD-Search: on-set and off-set are not orthogonal");
         }
 
         Outcome outcome = Outcome::Untested;
         if (candidates.size() >= 2) {
-            passing.clear();
-            for (const std::int32_t c : candidates) {
-                SetCandidate(c);
-                if (source.isImplicant(r, output)) passing.push_back(c);
-                ClearCandidate(c);
-            }
+            FindPassing();
             if (passing.empty()) {
                 outcome = Outcome::NotYet;
             } else {
@@ -93,7 +102,7 @@ void CDSearch::Grow(std::uint32_t output) {
         }
         SetCandidate(chosen);
         if (outcome == Outcome::Reached) return;
-        if (outcome == Outcome::Untested && source.isImplicant(r, output)) return;
+        if (NarrowMeeting(chosen) && outcome == Outcome::Untested) return;
         DropIncompatible(positionOf(chosen));
     }
 }
@@ -122,6 +131,49 @@ void CDSearch::CollectCandidates() {
             candidates.push_back(((ones >> bit) & 1u) != 0 ? n + 1 : -(n + 1));
         }
     }
+}
+
+void CDSearch::FindPassing() {
+    ScopeTimer timer(Timed::IsImplicant);
+    timer.alsoCredit(Timed::IsImplicantNoOMCheck);
+    if (offSet->cubes != 0) timer.alsoCredit(Timed::CubeIntersects);
+    const std::size_t w = (static_cast<std::size_t>(source.nInputs) + 31) / 32;
+    allZero.assign(w, ~std::uint32_t{0});
+    allOne.assign(w, ~std::uint32_t{0});
+    const std::uint32_t* words = offSet->words.data();
+    for (const std::uint32_t k : meeting) {
+        const std::uint32_t* care = words + 2 * w * k;
+        const std::uint32_t* value = care + w;
+        std::uint32_t left = 0;
+        for (std::size_t j = 0; j < w; ++j) {
+            allZero[j] &= care[j] & ~value[j];
+            allOne[j] &= value[j];
+            left |= allZero[j] | allOne[j];
+        }
+        if (left == 0) break;
+    }
+    passing.clear();
+    for (const std::int32_t c : candidates) {
+        const std::uint32_t p = positionOf(c);
+        const std::vector<std::uint32_t>& separating = c > 0 ? allZero : allOne;
+        if ((separating[p / 32] >> (p % 32)) & 1u) passing.push_back(c);
+    }
+}
+
+bool CDSearch::NarrowMeeting(std::int32_t chosen) {
+    ScopeTimer timer(Timed::IsImplicant);
+    timer.alsoCredit(Timed::IsImplicantNoOMCheck);
+    if (offSet->cubes != 0) timer.alsoCredit(Timed::CubeIntersects);
+    const std::size_t w = (static_cast<std::size_t>(source.nInputs) + 31) / 32;
+    const std::uint32_t p = positionOf(chosen);
+    const std::uint32_t bit = std::uint32_t{1} << (p % 32);
+    const std::uint32_t wanted = chosen > 0 ? bit : 0;
+    const std::uint32_t* words = offSet->words.data() + p / 32;
+    std::erase_if(meeting, [&](std::uint32_t k) {
+        const std::uint32_t* care = words + 2 * w * k;
+        return (care[0] & bit) != 0 && (care[w] & bit) != wanted;
+    });
+    return meeting.empty();
 }
 
 void CDSearch::DropIncompatible(std::uint32_t position) {

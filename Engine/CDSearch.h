@@ -31,6 +31,11 @@ private:
     void SetCandidate(std::int32_t candidate);
     void ClearCandidate(std::int32_t candidate);
     void AppendImplicant(std::uint32_t output);
+    // Keeps in passing the candidates that make r an implicant.
+    void FindPassing();
+    // Drops the off-set cubes that the chosen literal separates from r;
+    // true when none is left, i.e. r is an implicant now.
+    bool NarrowMeeting(std::int32_t chosen);
 
     PLA& source;
     PLA& pool;
@@ -40,6 +45,13 @@ private:
     Term r;                                  // the growing cube
     std::vector<std::int32_t> candidates;    // +(n+1) for literal '1' at n, -(n+1) for '0'
     std::vector<std::int32_t> passing;       // the candidates that make r an implicant
+    // The implicant test, kept incrementally: an off-set cube that misses r
+    // misses every narrower cube, so only the cubes that still meet r are
+    // walked, and r is an implicant exactly when none is left.
+    const PLA::PackedCover* offSet = nullptr;  // of the output being covered
+    std::vector<std::uint32_t> meeting;        // off-set cubes meeting r, by number
+    std::vector<std::uint32_t> allZero;        // scratch: inputs fixed to 0 in every meeting cube
+    std::vector<std::uint32_t> allOne;         // scratch: inputs fixed to 1 in every meeting cube
 };
 
 }  // namespace kaon

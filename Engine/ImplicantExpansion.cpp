@@ -15,6 +15,10 @@
 // containment clean-up would keep only the first anyway, so the final pool
 // is the same at a fraction of the cost.
 //
+// A term that implements the walked output stays an implicant through every
+// kept raise, so each raise is tested against the off-set cubes that fix the
+// raised input to the other value only.
+//
 // The fast method's pending copies are appended at once, but its walk stops
 // at the term that was last when the walk began: that appends the same terms
 // in the same order as a pending list would, without one.
@@ -49,6 +53,7 @@ void ImplicantExpansion::ExpandCopies(Copies copies) {
         for (auto it = terms.begin(); it != terms.end() && left > 0; ++it, --left) {
             if (!it->isOM_1(i)) continue;
             work = *it;
+            workImplies = source.isImplicant(work, i);
             bool widened = false;
             for (std::uint32_t p = 0; p < work.size(); ++p) {
                 const char old = work.lit(p);
@@ -81,7 +86,8 @@ void ImplicantExpansion::ExpandScatter() {
 bool ImplicantExpansion::TryRemove(std::uint32_t p, std::uint32_t output) {
     const char old = work.lit(p);
     work.setLit_dc(p);
-    if (source.isImplicant(work, output)) return true;
+    if (workImplies ? source.staysImplicantRaised(work, output, p, old == '1') : source.isImplicant(work, output))
+        return true;
     work.setLit(p, old);
     return false;
 }

@@ -42,6 +42,9 @@ private:
     PLA& target;
     std::int32_t expansionMethod;
     Term work;      // the copy being widened, reused for every term
+    // work is an implicant of the output being walked: a raise then needs
+    // only the off-set cubes that the raised literal kept apart.
+    bool workImplies = false;
     TermSet held;   // the target's terms, during a copy-based walk
 };
 

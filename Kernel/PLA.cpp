@@ -1,7 +1,10 @@
 #include "Kernel/PLA.h"
 
+#include <algorithm>
 #include <bit>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "Kernel/Exceptions.h"
@@ -201,21 +204,92 @@ void PLA::RemoveContainedTerms() {
     std::unordered_set<const Term*, TermTextHash, TermTextEqual> seen;
     seen.reserve(terms.size());
     for (auto it = terms.begin(); it != terms.end();) it = seen.insert(&*it).second ? std::next(it) : DeleteTerm(it);
-    for (auto a = terms.begin(); a != terms.end();) {
-        bool aDeleted = false;
-        for (auto b = std::next(a); b != terms.end();) {
-            if (makesRedundant(*a, *b)) {
-                b = DeleteTerm(b);
-            } else if (makesRedundant(*b, *a)) {
-                a = DeleteTerm(a);
-                aDeleted = true;
-                break;
-            } else {
-                ++b;
+
+    // Among distinct terms "makes redundant" is a strict partial order, and
+    // the pairwise walk (each term against every later one, the redundant
+    // one of a pair deleted) keeps exactly its maximal terms: every survivor
+    // pair was compared, and a maximal term is never deleted. So each term
+    // is tested only against the terms that can make it redundant: a term
+    // without '~' outputs only by one with the same output row and more
+    // '-' inputs; a term with '~' outputs by any other.
+    const std::size_t n = terms.size();
+    const std::size_t w = (static_cast<std::size_t>(nInputs) + 31) / 32;
+    std::vector<Term*> term;
+    term.reserve(n);
+    for (Term& t : terms) term.push_back(&t);
+    std::vector<std::uint32_t> packed(2 * w * n);
+    std::vector<std::int32_t> dcs(n);
+    std::vector<std::uint8_t> open(n, 0);
+    std::vector<std::uint32_t> group(n);
+    std::unordered_map<std::string_view, std::uint32_t> groupOf;
+    std::vector<std::size_t> partial;
+    for (std::size_t k = 0; k < n; ++k) {
+        const Term& t = *term[k];
+        if (t.size() == nInputs) t.pack(packed.data() + 2 * w * k);
+        dcs[k] = t.countDc();
+        open[k] = t.omString().find('~') != std::string::npos;
+        if (open[k]) partial.push_back(k);
+        group[k] = groupOf.try_emplace(t.omString(), static_cast<std::uint32_t>(groupOf.size())).first->second;
+    }
+    std::vector<std::vector<std::size_t>> members(groupOf.size());
+    for (std::size_t k = 0; k < n; ++k)
+        if (!open[k]) members[group[k]].push_back(k);
+    for (auto& m : members)
+        std::stable_sort(m.begin(), m.end(), [&](std::size_t x, std::size_t y) { return dcs[x] > dcs[y]; });
+
+    const auto cubeContains = [&](std::size_t a, std::size_t b) {
+        const std::uint32_t* ca = packed.data() + 2 * w * a;
+        const std::uint32_t* cb = packed.data() + 2 * w * b;
+        for (std::size_t j = 0; j < w; ++j)
+            if ((ca[j] & (~cb[j] | (ca[w + j] ^ cb[w + j]))) != 0) return false;
+        return true;
+    };
+    const bool sameWidth = std::all_of(term.begin(), term.end(), [&](const Term* t) { return t->size() == nInputs; });
+    std::vector<std::uint8_t> redundant(n, 0);
+    for (const auto& m : members) {
+        for (std::size_t j = 1; j < m.size(); ++j) {
+            const std::size_t b = m[j];
+            for (std::size_t i = 0; i < j && dcs[m[i]] > dcs[b]; ++i) {
+                const std::size_t a = m[i];
+                if (sameWidth ? cubeContains(a, b) : makesRedundant(*term[a], *term[b])) {
+                    redundant[b] = 1;
+                    break;
+                }
             }
         }
-        if (!aDeleted) ++a;
     }
+    if (!partial.empty()) {
+        // A term with '~' outputs goes only for one with its value at each of
+        // its other outputs: the terms with the same value at one of them,
+        // the output whose list is shortest, by falling '-' count.
+        const auto slot = [](char c) { return c == '0' ? 0u : c == '1' ? 1u : 2u; };
+        std::vector<std::vector<std::size_t>> having(3 * static_cast<std::size_t>(nOutputs));
+        std::vector<std::size_t> everyTerm(n);
+        for (std::size_t k = 0; k < n; ++k) everyTerm[k] = k;
+        std::stable_sort(everyTerm.begin(), everyTerm.end(), [&](std::size_t x, std::size_t y) { return dcs[x] > dcs[y]; });
+        for (const std::size_t k : everyTerm) {
+            const std::string& om = term[k]->omString();
+            for (std::uint32_t i = 0; i < om.size() && i < nOutputs; ++i)
+                if (om[i] != '~') having[3 * i + slot(om[i])].push_back(k);
+        }
+        for (const std::size_t b : partial) {
+            const std::string& om = term[b]->omString();
+            const std::vector<std::size_t>* shortest = &everyTerm;
+            for (std::uint32_t i = 0; i < om.size() && i < nOutputs; ++i) {
+                const std::vector<std::size_t>& list = having[3 * i + slot(om[i])];
+                if (om[i] != '~' && list.size() < shortest->size()) shortest = &list;
+            }
+            for (const std::size_t a : *shortest) {
+                if (dcs[a] < dcs[b]) break;
+                if (a != b && makesRedundant(*term[a], *term[b])) {
+                    redundant[b] = 1;
+                    break;
+                }
+            }
+        }
+    }
+    std::size_t k = 0;
+    for (auto it = terms.begin(); it != terms.end(); ++k) it = redundant[k] ? DeleteTerm(it) : std::next(it);
 }
 
 const SoPLA& PLA::getOnSet(std::uint32_t i) {
@@ -259,6 +333,23 @@ const PLA::PackedCover& PLA::packedOffSet(std::uint32_t i) {
             c.pack(out);
             out += 2 * w;
         }
+        // Counting sort of the cubes by their literals.
+        const std::size_t slots = 2 * static_cast<std::size_t>(nInputs);
+        p.literalStart.assign(slots + 1, 0);
+        const auto eachLiteral = [&](auto visit) {
+            const std::uint32_t* cube = p.words.data();
+            for (std::size_t k = 0; k < p.cubes; ++k, cube += 2 * w)
+                for (std::size_t j = 0; j < w; ++j)
+                    for (std::uint32_t care = cube[j]; care != 0; care &= care - 1) {
+                        const auto at = static_cast<std::size_t>(std::countr_zero(care));
+                        visit(2 * (32 * j + at) + ((cube[w + j] >> at) & 1u), static_cast<std::uint32_t>(k));
+                    }
+        };
+        eachLiteral([&](std::size_t slot, std::uint32_t) { ++p.literalStart[slot + 1]; });
+        for (std::size_t k = 0; k < slots; ++k) p.literalStart[k + 1] += p.literalStart[k];
+        p.byLiteral.resize(p.literalStart[slots]);
+        std::vector<std::uint32_t> next(p.literalStart.begin(), p.literalStart.end() - 1);
+        eachLiteral([&](std::size_t slot, std::uint32_t k) { p.byLiteral[next[slot]++] = k; });
         p.built = true;
     }
     return p;
@@ -298,6 +389,26 @@ bool PLA::missesOffSet(const CubeStd& cube, std::uint32_t i, ScopeTimer& timer) 
                 break;
             }
         }
+        if (meets) return false;
+    }
+    return true;
+}
+
+bool PLA::staysImplicantRaised(const CubeStd& cube, std::uint32_t i, std::uint32_t p, bool was) {
+    ScopeTimer timer(Timed::IsImplicantNoOMCheck);
+    if (cube.size() != nInputs || p >= nInputs)
+        throw RuntimeException("PLA::isImplicantNoOMCheck: Comparing terms of different sizes");
+    const PackedCover& off = packedOffSet(i);
+    if (off.cubes == 0) return true;
+    timer.alsoCredit(Timed::CubeIntersects);
+    const std::size_t w = (static_cast<std::size_t>(nInputs) + 31) / 32;
+    const std::uint32_t* cubeValues = cube.values().data();
+    const std::uint32_t* cubeDcs = cube.dcs().data();
+    const std::size_t slot = 2 * static_cast<std::size_t>(p) + (was ? 0 : 1);
+    for (std::size_t n = off.literalStart[slot]; n < off.literalStart[slot + 1]; ++n) {
+        const std::uint32_t* c = off.words.data() + 2 * w * off.byLiteral[n];
+        bool meets = true;
+        for (std::size_t j = 0; j < w && meets; ++j) meets = (c[j] & ~cubeDcs[j] & (c[w + j] ^ cubeValues[j])) == 0;
         if (meets) return false;
     }
     return true;

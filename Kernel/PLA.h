@@ -67,6 +67,28 @@ public:
 
     // The cube meets no off-set cube of output i.
     bool isImplicantNoOMCheck(const CubeStd& cube, std::uint32_t i);
+    // The off-set of output i packed into one contiguous array for the
+    // implicant tests: per cube, its care words (fixed literals, nothing past
+    // the last input) followed by its value words, (nInputs + 31) / 32 each.
+    // Walking it touches no list node and no heap block per cube. Built from
+    // the off-set when first needed; the output number is not tested.
+    struct PackedCover {
+        bool built = false;
+        std::size_t cubes = 0;
+        std::vector<std::uint32_t> words;
+        // The cube numbers fixing input p to value v, at
+        // byLiteral[literalStart[2 * p + v] .. literalStart[2 * p + v + 1]).
+        std::vector<std::uint32_t> literalStart;
+        std::vector<std::uint32_t> byLiteral;
+    };
+    const PackedCover& packedOffSet(std::uint32_t i);
+
+    // isImplicantNoOMCheck of cube, which has '-' at input p, for a cube that
+    // was an implicant of output i with p fixed to `was` (the caller knows
+    // it): only the off-set cubes that fix p to the other value can meet the
+    // wider cube, so only they are walked.
+    bool staysImplicantRaised(const CubeStd& cube, std::uint32_t i, std::uint32_t p, bool was);
+
     // False for an OM value '0' at i, otherwise isImplicantNoOMCheck.
     bool isImplicant(const Term& t, std::uint32_t i);
     // isImplicantNoOMCheck for every output where t has '1'.
@@ -100,17 +122,6 @@ private:
 
     // The off-set of output i, generated on demand (no output number test).
     const SoPLA& offSetFor(std::uint32_t i);
-
-    // The off-set of one output packed into one contiguous array for the
-    // implicant test: per cube, its care words (fixed literals) followed by
-    // its value words. Walking it touches no list node and no heap block per
-    // cube. Built from the off-set when first needed.
-    struct PackedCover {
-        bool built = false;
-        std::size_t cubes = 0;
-        std::vector<std::uint32_t> words;
-    };
-    const PackedCover& packedOffSet(std::uint32_t i);
 
     bool indexValid = false;
     TermList terms;
