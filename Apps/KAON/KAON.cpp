@@ -21,6 +21,7 @@
 #include <iostream>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -407,7 +408,10 @@ int run(int argc, char** argv) {
         if (stopped) *report << "Covering: stopped at the time limit, the cover is not proven minimal\n";
         if (!exactReport.empty()) *report << exactReport << '\n';
         report->flush();
-        std::cerr << elapsed << "; " << terms << "; " << literals << "; " << cost << '\n';
+        // Standard error is unbuffered: the line goes out in one write.
+        std::ostringstream summary;
+        summary << elapsed << "; " << terms << "; " << literals << "; " << cost << '\n';
+        std::cerr << summary.str();
         appendRunLog(ProcessCpuSeconds() - start, terms);
 
         if (destination) {
