@@ -24,6 +24,7 @@
 #include "Kernel/PLAFile.h"
 #include "Kernel/Profiling.h"
 #include "Kernel/VHDL.h"
+#include "Kernel/Verilog.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ int run(int argc, char** argv) {
     if (!s.check) {
         if (!s.destination) return usage();
         const std::string ext = lower(extensionOf(*s.destination));
-        if (ext != "pla" && ext != "vhd" && ext != "vhdl") return usage();
+        if (ext != "pla" && ext != "vhd" && ext != "vhdl" && ext != "v") return usage();
     }
 
     float start = ProcessCpuSeconds();
@@ -245,8 +246,11 @@ int run(int argc, char** argv) {
         std::cerr << elapsed << "; " << terms << "; " << literals << "; " << cost << '\n';
         appendRunLog(ProcessCpuSeconds() - start, terms);
 
-        if (lower(extensionOf(*s.destination)) == "pla")
+        const std::string ext = lower(extensionOf(*s.destination));
+        if (ext == "pla")
             WritePLA(*s.destination, result);
+        else if (ext == "v")
+            WriteVerilog(*s.destination, result);
         else
             WriteVHDL(*s.destination, result);
         return 0;

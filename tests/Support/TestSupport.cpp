@@ -90,8 +90,7 @@ std::string readFile(const std::filesystem::path& p) {
     return s.str();
 }
 
-namespace {
-std::string quote(const std::string& s) {
+std::string shellQuote(const std::string& s) {
     std::string q = "'";
     for (char c : s) {
         if (c == '\'')
@@ -101,19 +100,15 @@ std::string quote(const std::string& s) {
     }
     return q + "'";
 }
-}  // namespace
 
-CommandResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::filesystem::path& cwd) {
+CommandResult runShell(const std::string& command, const std::filesystem::path& cwd) {
     const auto outFile = cwd / ".stdout";
     const auto errFile = cwd / ".stderr";
     // Built piece by piece: GCC 12 misreports chained string concatenation
     // under -O2 (-Wrestrict).
     std::string cmd = "cd ";
-    cmd.append(quote(cwd.string())).append(" && ");
-    cmd.append(quote(std::string(KAON_BINARY_DIR).append("/").append(program)));
-    for (const auto& a : args) cmd.append(" ").append(quote(a));
-    cmd.append(" >").append(quote(outFile.string())).append(" 2>").append(quote(errFile.string()));
+    cmd.append(shellQuote(cwd.string())).append(" && ").append(command);
+    cmd.append(" >").append(shellQuote(outFile.string())).append(" 2>").append(shellQuote(errFile.string()));
     CommandResult r;
     const int raw = std::system(cmd.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -122,6 +117,13 @@ CommandResult runProgram(const std::string& program, const std::vector<std::stri
     std::filesystem::remove(outFile);
     std::filesystem::remove(errFile);
     return r;
+}
+
+CommandResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::filesystem::path& cwd) {
+    std::string cmd = shellQuote(std::string(KAON_BINARY_DIR).append("/").append(program));
+    for (const auto& a : args) cmd.append(" ").append(shellQuote(a));
+    return runShell(cmd, cwd);
 }
 
 std::vector<std::vector<std::string>> corpusIndexRows() {

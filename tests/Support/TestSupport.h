@@ -51,6 +51,12 @@ struct CommandResult {
     std::string err;
 };
 
+// s single-quoted for the shell.
+std::string shellQuote(const std::string& s);
+
+// Runs a shell command in directory cwd.
+CommandResult runShell(const std::string& command, const std::filesystem::path& cwd);
+
 // Runs a program of the build (e.g. "kaon") with arguments, in directory cwd.
 // Arguments are passed to the shell single-quoted.
 CommandResult runProgram(const std::string& program, const std::vector<std::string>& args,

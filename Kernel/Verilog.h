@@ -1,0 +1,18 @@
+// The Verilog writer: one Verilog-2005 module with a port per signal and one
+// continuous assignment per output, the OR of its terms' ANDs.
+#pragma once
+
+#include <string>
+
+#include "Kernel/HDLNames.h"
+#include "Kernel/PLA.h"
+
+namespace kaon {
+
+// Writes pla (which must list its on-set) as Verilog. Gives pla default names
+// first. Names that Verilog or SystemVerilog does not take as they are are
+// written as escaped identifiers (\a[3] ). A file that cannot be created or
+// written completely raises IOException "Cannot create a file: " and the path.
+void WriteVerilog(const std::string& path, PLA& pla);
+
+}  // namespace kaon
