@@ -1,17 +1,22 @@
-// The Verilog writer. Products are written inline, one term per line, so the
-// only identifiers are the ports and the module: no generated signal can meet
-// a user's name. Verilog treats an escaped identifier \x as the same name as
-// a simple x, so names are told apart by their text alone:
-// - each name's text is the name itself, with bytes outside printable ASCII
-//   and blanks as %XX (an escaped identifier ends at the first blank);
+// The Verilog writer. Each term is one wire, the AND of its literals, and each
+// output one assign, the OR of its terms' wires: a term shared by outputs is
+// written once, and tools read the file far faster than one expression per
+// output with the products inline (Icarus Verilog: 0.2 s against 22 s on a
+// function of 600 terms and 40 outputs).
+//
+// Verilog treats an escaped identifier \x as the same name as a simple x, so
+// names are told apart by their text alone:
+// - each port's text is its name, with bytes outside printable ASCII and
+//   blanks as %XX (an escaped identifier ends at the first blank);
 // - the first port of a text keeps it, later ones take "#2", "#3", ...;
 // - a text that is a simple identifier and no keyword of Verilog-2005 or
-//   SystemVerilog (tools such as Yosys and Verilator read either) is written
-//   as it is, any other as an escaped identifier: a backslash, the text, and
-//   the blank that ends it.
-// Module names live apart from port names, so the module name needs no suffix.
-// Ports are declared "wire" explicitly so that the file also reads under
-// `default_nettype none.
+//   SystemVerilog (Yosys and Verilator read either) is written as it is, any
+//   other as an escaped identifier: a backslash, the text, and the blank that
+//   ends it.
+// Ports keep their names; the term wires t_0, t_1, ... give way to them by a
+// longer prefix (t__0, ...). Module names live apart from port names, so the
+// module name needs no suffix. Ports are declared "wire" explicitly so that
+// the file also reads under `default_nettype none.
 
 #include "Kernel/Verilog.h"
 
@@ -78,7 +83,7 @@ std::string identifier(const std::string& text) {
 }
 
 struct VerilogNames {
-    std::string module;
+    std::string module, termPrefix;
     std::vector<std::string> inputs, outputs;
 };
 
@@ -88,6 +93,13 @@ VerilogNames MakeNames(const PLA& pla, const std::string& base) {
     VerilogNames names;
     for (const auto& s : pla.inputNames) names.inputs.push_back(port(s));
     for (const auto& s : pla.outputNames) names.outputs.push_back(port(s));
+    const auto clashes = [&](const std::string& prefix) {
+        for (std::size_t k = 0; k < pla.size(); ++k)
+            if (taken.contains(prefix + std::to_string(k))) return true;
+        return false;
+    };
+    names.termPrefix = "t_";
+    while (clashes(names.termPrefix)) names.termPrefix += '_';
     names.module = identifier(IdentifierText(base, '!'));
     return names;
 }
@@ -131,13 +143,18 @@ void writeProduct(std::ostream& out, const PLA& pla, const Term& t, const Verilo
 
 void writeBody(std::ostream& out, const PLA& pla, const VerilogNames& names) {
     writeHeader(out, names);
+    for (const Term& t : pla.Terms()) {
+        out << "   wire " << names.termPrefix << t.termIndex << " = ";
+        writeProduct(out, pla, t, names);
+        out << ";\n";
+    }
+    if (pla.size() > 0) out << "\n";
     for (std::uint32_t j = 0; j < pla.nOutputs; ++j) {
         out << "   assign " << names.outputs[j] << " = ";
         bool any = false;
         for (const Term& t : pla.Terms()) {
             if (!t.isOM_1(j)) continue;
-            if (any) out << "\n      | ";
-            writeProduct(out, pla, t, names);
+            out << (any ? " | " : "") << names.termPrefix << t.termIndex;
             any = true;
         }
         out << (any ? "" : "1'b0") << ";\n";
@@ -150,6 +167,7 @@ void writeBody(std::ostream& out, const PLA& pla, const VerilogNames& names) {
 void WriteVerilog(const std::string& path, PLA& pla) {
     if (!pla.type.f) throw RuntimeException("On-set is not specified. Cannot export to Verilog.");
     pla.DefaultNames();
+    pla.BuildIndex();
     if (pla.inputNames.size() != pla.nInputs || pla.outputNames.size() != pla.nOutputs)
         throw RuntimeException("WriteVerilog: Wrong number of signal names");
 

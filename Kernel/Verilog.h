@@ -1,5 +1,6 @@
-// The Verilog writer: one Verilog-2005 module with a port per signal and one
-// continuous assignment per output, the OR of its terms' ANDs.
+// The Verilog writer: one Verilog-2005 module with a port per signal, a wire
+// per term (the AND of its literals) and an assign per output (the OR of its
+// terms).
 #pragma once
 
 #include <string>
@@ -10,7 +11,7 @@
 namespace kaon {
 
 // Writes pla (which must list its on-set) as Verilog. Gives pla default names
-// first. Names that Verilog or SystemVerilog does not take as they are are
+// and builds its index first. Names that Verilog or SystemVerilog does not take as they are are
 // written as escaped identifiers (\a[3] ). A file that cannot be created or
 // written completely raises IOException "Cannot create a file: " and the path.
 void WriteVerilog(const std::string& path, PLA& pla);

@@ -30,7 +30,12 @@ std::vector<std::string> lines(const std::string& text) {
 PLA example() { return test::makePLA(".i 2\n.o 1\n.ilb a b\n.ob f\n1- 1\n01 1\n.e\n"); }
 
 const std::string examplePorts = "   input wire a, b,\n   output wire f\n);\n";
-const std::string exampleBody = "   assign f = a\n      | ~a & b;\nendmodule\n";
+const std::string exampleBody =
+    "   wire t_0 = a;\n"
+    "   wire t_1 = ~a & b;\n"
+    "\n"
+    "   assign f = t_0 | t_1;\n"
+    "endmodule\n";
 
 // Functions written whole: the file name (relative to a fresh directory) and the exact text.
 struct TextCase {
@@ -50,7 +55,10 @@ const std::vector<TextCase>& textCases() {
          "   input wire x0, x1,\n"
          "   output wire y0\n"
          ");\n"
-         "   assign y0 = x0;\n"
+         "   wire t_0 = x0;\n"
+         "   wire t_1 = ~x0;\n"
+         "\n"
+         "   assign y0 = t_0;\n"
          "endmodule\n"},
         {"a universal term, a term without '1', an output without '1'",
          [] { return test::makePLA(".i 3\n.o 3\n.type fdr\n.ilb a b c\n.ob f g h\n--- 100\n101 -1-\n0-0 0-0\n"); },
@@ -59,8 +67,12 @@ const std::vector<TextCase>& textCases() {
          "   input wire a, b, c,\n"
          "   output wire f, g, h\n"
          ");\n"
-         "   assign f = 1'b1;\n"
-         "   assign g = a & ~b & c;\n"
+         "   wire t_0 = 1'b1;\n"
+         "   wire t_1 = a & ~b & c;\n"
+         "   wire t_2 = ~a & ~c;\n"
+         "\n"
+         "   assign f = t_0;\n"
+         "   assign g = t_1;\n"
          "   assign h = 1'b0;\n"
          "endmodule\n"},
         {"a term shared by two outputs", [] { return test::makePLA(".i 2\n.o 2\n.ilb p q\n.ob f g\n11 11\n0- 01\n"); },
@@ -69,9 +81,23 @@ const std::vector<TextCase>& textCases() {
          "   input wire p, q,\n"
          "   output wire f, g\n"
          ");\n"
-         "   assign f = p & q;\n"
-         "   assign g = p & q\n"
-         "      | ~p;\n"
+         "   wire t_0 = p & q;\n"
+         "   wire t_1 = ~p;\n"
+         "\n"
+         "   assign f = t_0;\n"
+         "   assign g = t_0 | t_1;\n"
+         "endmodule\n"},
+        {"ports named like term wires, which give way",
+         [] { return test::makePLA(".i 2\n.o 2\n.ilb t_0 a\n.ob t__1 f\n1- 10\n-0 01\n"); }, "w.v",
+         "module w(\n"
+         "   input wire t_0, a,\n"
+         "   output wire t__1, f\n"
+         ");\n"
+         "   wire t___0 = t_0;\n"
+         "   wire t___1 = ~a;\n"
+         "\n"
+         "   assign t__1 = t___0;\n"
+         "   assign f = t___1;\n"
          "endmodule\n"},
         {"no terms", [] { return test::makePLA(".i 2\n.o 1\n.type f\n"); }, "none.v",
          "module none(\n"
@@ -110,12 +136,14 @@ TEST(VerilogWriter, WritesTheExactText) {
     }
 }
 
-TEST(VerilogWriter, GivesDefaultNamesThatStay) {
+TEST(VerilogWriter, GivesDefaultNamesAndAnIndexThatStay) {
     const TempDir dir;
     PLA pla = test::makePLA(".i 2\n.o 1\n1- 1\n01 1\n");
     WriteVerilog((dir.path() / "x.v").string(), pla);
     EXPECT_EQ(pla.inputNames, (std::vector<std::string>{"x0", "x1"}));
     EXPECT_EQ(pla.outputNames, (std::vector<std::string>{"y0"}));
+    ASSERT_TRUE(pla.IndexValid());
+    EXPECT_EQ(pla.At(1).termIndex, 1);
 }
 
 TEST(VerilogWriter, TypeWithoutOnSetIsRefusedBeforeAnyFile) {
