@@ -18,19 +18,11 @@ namespace {
 
 const std::filesystem::path corpusDir = std::filesystem::path(KAON_TEST_DATA_DIR) / "corpus";
 
-// The files that the reader accepts, as paths below corpusDir.
-std::vector<std::string> acceptedFiles() {
-    std::vector<std::string> files;
-    for (const auto& f : test::corpusIndexRows())
-        if (f.size() >= 7 && f[6] == "yes") files.push_back(f[0]);
-    return files;
-}
-
 TEST(VerilogCorpus, SmallFunctionsMinimisedByKaonSimulateToTheirOnAndOffSets) {
     KAON_REQUIRE_IVERILOG();
     KAON_REQUIRE_YOSYS();
     std::size_t simulated = 0;
-    for (const auto& file : acceptedFiles()) {
+    for (const auto& file : test::acceptedCorpusFiles()) {
         SCOPED_TRACE(file);
         PLA pla;
         ReadPLA((corpusDir / file).string(), pla);

@@ -139,4 +139,11 @@ std::vector<std::vector<std::string>> corpusIndexRows() {
     return rows;
 }
 
+std::vector<std::string> acceptedCorpusFiles() {
+    std::vector<std::string> files;
+    for (const auto& f : corpusIndexRows())
+        if (f.size() >= 7 && f[6] == "yes") files.push_back(f[0]);
+    return files;
+}
+
 }  // namespace kaon::test

@@ -68,4 +68,7 @@ std::string readFile(const std::filesystem::path& p);
 // header, each split at its tabs.
 std::vector<std::vector<std::string>> corpusIndexRows();
 
+// The corpus files that the reader accepts, as paths below tests/data/corpus.
+std::vector<std::string> acceptedCorpusFiles();
+
 }  // namespace kaon::test
