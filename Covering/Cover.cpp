@@ -1,5 +1,6 @@
 #include "Covering/Cover.h"
 
+#include <algorithm>
 #include <bit>
 #include <fstream>
 #include <utility>
@@ -259,10 +260,15 @@ void Cover::Sparse_output(PLA& result) {
 }
 
 std::vector<std::int32_t> Cover::SolveMatrix(const CovMatrix& matrix) {
-    if (method == 1 || method == 3) requireCoverable(matrix);
-    std::vector<std::int32_t> solution = SolveCovering(matrix, method, random);
-    requireSolution(matrix, solution);
-    return solution;
+    if (method == 1 || method == 3 || method == 4) requireCoverable(matrix);
+    SolveLimits limits;
+    // A solve that starts past the deadline still returns a cover, found as
+    // fast as the method can.
+    if (deadline > 0) limits.seconds = std::max(deadline - static_cast<double>(ProcessCpuSeconds()), 1e-3);
+    SolveOutcome outcome = SolveCoveringWithin(matrix, method, limits, random);
+    anyStopped = anyStopped || outcome.stopped;
+    requireSolution(matrix, outcome.columns);
+    return std::move(outcome.columns);
 }
 
 void Cover::ExpandTerm(Term& term) {

@@ -25,6 +25,12 @@ public:
     // terms so disconnected.
     void Sparse_output(PLA& result);
 
+    // Solves stop with their best cover once the process has used this much
+    // CPU time (seconds); 0: never.
+    void setDeadline(double processCpuSeconds) { deadline = processCpuSeconds; }
+    // Whether a solve so far was ended by the deadline before it finished.
+    bool stopped() const noexcept { return anyStopped; }
+
     std::vector<std::int32_t> SolveMatrix(const CovMatrix& matrix);
     void ComputeCoverVectors();
     void ComputeCoverVector(Term& term);
@@ -39,6 +45,8 @@ private:
     PLA& pool;
     int method;
     RandomSource random;
+    double deadline = 0;
+    bool anyStopped = false;
     // Row k packed (CubeStd::pack) at 2 * rowWordCount * k, so a containment
     // test is a few word operations on contiguous memory.
     std::vector<std::uint32_t> rowWords;

@@ -15,7 +15,7 @@ namespace kaon {
 using RandomSource = std::function<int()>;
 RandomSource DefaultRandomSource();
 
-// 0 LCMC heuristic, 1 Aura-II, 3 Lagrangean branch and bound. Any other
+// 0 LCMC heuristic, 1 Aura-II, 3 Lagrangean branch and bound, 4 the fast exact method. Any other
 // number raises "Cover::Method not implemented yet". Returns the chosen
 // columns in the order the solver took them.
 std::vector<std::int32_t> SolveCovering(const CovMatrix& matrix, int method,
@@ -33,6 +33,7 @@ struct SolveOutcome {
     std::int64_t cost = 0;              // the columns' total cost
     std::int64_t lowerBound = 0;        // no cover costs less
     bool proven = false;                // the columns are a minimum cover
+    bool stopped = false;               // the time limit ended the search
 };
 
 SolveOutcome SolveCoveringWithin(const CovMatrix& matrix, int method, const SolveLimits& limits,

@@ -46,6 +46,7 @@ PLA KaonAlg::Run() {
     std::optional<ImplicantReduction> reduction;
     if (reductionMethod != 0) reduction.emplace(source, pool, reductionMethod);
     Cover cover(source, pool, coverMethod);
+    cover.setDeadline(timeLimit);
 
     source.RemoveContainedTerms();
     for (std::int32_t k = 0; k < iterations; ++k) {
@@ -58,7 +59,12 @@ PLA KaonAlg::Run() {
         }
     }
 
-    WritePLA("implpool.pla", pool);
+    // The dump is a by-product: a directory that cannot take it does not stop the run.
+    try {
+        WritePLA("implpool.pla", pool);
+    } catch (const IOException&) {
+        dumpFailed = true;
+    }
 
     if (expansion) expansion->Run();
     cover.ResolveUndefOutputs();
@@ -68,6 +74,7 @@ PLA KaonAlg::Run() {
     cover.RemoveDominatedTerms();
     PLA result = cover.Run();
     cover.Sparse_output(result);
+    stoppedByLimit = cover.stopped();
     result.inputNames = source.inputNames;
     result.outputNames = source.outputNames;
     return result;

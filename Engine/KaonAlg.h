@@ -24,11 +24,20 @@ public:
     std::int32_t reductionMethod = 1;
     std::int32_t depthFactor = 50;
     std::int32_t coverMethod = 0;
+    // Process CPU seconds after which the covering stops with its best cover; 0: none.
+    double timeLimit = 0;
+
+    // After Run: whether the time limit ended a covering search early.
+    bool coverStopped() const noexcept { return stoppedByLimit; }
+    // After Run: whether "implpool.pla" could not be written.
+    bool poolDumpFailed() const noexcept { return dumpFailed; }
 
 private:
     PLA& source;
     PLA pool;
     PLA fcOutput;
+    bool stoppedByLimit = false;
+    bool dumpFailed = false;
 };
 
 }  // namespace kaon

@@ -9,7 +9,8 @@
 namespace kaon {
 
 // Reads a PLA file into pla (emptied first). Raises IOException with
-// "Cannot open file: " or "Bad or damaged PLA file: " and the file name.
+// "Cannot open file: " and the file name, or "Bad or damaged PLA file: ",
+// the file name, ": line N: " and the reason.
 void ReadPLA(const std::string& fileName, PLA& pla);
 // The same grammar from a stream; fileName only names the source in errors.
 void ReadPLA(std::istream& in, const std::string& fileName, PLA& pla);

@@ -6,6 +6,21 @@
 // damaged file with a gigantic line costs no more memory than a good one.
 // Declared counts are only compared, never used to size anything: memory
 // grows with what the file really holds.
+//
+// A row is read by counting its characters, not its fields: the classic
+// benchmark files split rows into several fields, carry them over several
+// lines and glue a '#' comment to them, and each of these reads the same as
+// long as the characters add up to exactly .i + .o before a keyword, with
+// the last field ending there. A short row followed by a full one therefore
+// always runs past that count and is refused. The plain row of two fields
+// keeps the old leniency of ignoring what follows it on its line; any other
+// row must use up its last line, so that a damaged row cannot hide the start
+// of the next one.
+//
+// Every refusal names the line and the reason, after the fixed text
+// "Bad or damaged PLA file: " and the file name.
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -26,9 +41,9 @@ namespace {
 
 // Longest logical line of the format, continuation lines joined.
 constexpr std::size_t maxLineLength = 299'999;
-// Neither size can exceed what one logical line is able to hold, so larger
-// declarations can never be met by a term and are rejected outright. This
-// also bounds the name lists, which a file may spread over many lines.
+// Neither size may exceed what one logical line is able to hold. This bounds
+// the row buffers, and also the name lists, which a file may spread over many
+// lines.
 constexpr std::uint32_t maxSize = maxLineLength;
 
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '|'; }
@@ -52,20 +67,26 @@ private:
     std::string_view rest;
 };
 
-// The value of a decimal count as atoi reads it (optional white space and
-// sign, then the leading digits; no digits give 0), or -1 when the value
-// lies outside 0..limit. Unlike atoi it never overflows.
-std::int64_t parseCount(std::string_view text, std::int64_t limit) {
+// A decimal count as atoi reads it (optional white space and sign, then the
+// leading digits; no digits give 0). Unlike atoi it never overflows: a value
+// above limit sets tooLarge, one below -limit reads as -1.
+struct Count {
+    std::int64_t value = 0;
+    bool tooLarge = false;
+};
+
+Count parseCount(std::string_view text, std::int64_t limit) {
     std::size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    std::int64_t value = 0;
+    Count n;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > limit) return -1;
+        n.value = n.value * 10 + (text[i] - '0');
+        if (n.value > limit) return negative ? Count{-1, false} : Count{0, true};
     }
-    return negative && value != 0 ? -1 : value;
+    if (negative) n.value = -n.value;
+    return n;
 }
 
 // Logical lines of a stream, read in chunks.
@@ -78,11 +99,11 @@ public:
     // never read.
     bool next() {
         line.clear();
-        endsWithBreak = false;
+        first = physicalLines + 1;
         bool any = false;
         for (;;) {
             const std::size_t start = line.size();
-            const PhysicalEnd end = readPhysical(any);
+            const PhysicalEnd end = readPhysical();
             if (end == PhysicalEnd::TooLong) return overLimit = true;
             if (end == PhysicalEnd::None) return any;
             any = true;
@@ -90,17 +111,15 @@ public:
             const bool continues = !line.empty() && line.back() == '\\';
             if (continues) line.pop_back();
             if (line.size() > maxLineLength) return overLimit = true;
-            if (!continues) {
-                endsWithBreak = end == PhysicalEnd::Break;
-                return true;
-            }
-            if (end == PhysicalEnd::EndOfInput) return true;
+            if (!continues || end == PhysicalEnd::EndOfInput) return true;
         }
     }
 
     const std::string& text() const noexcept { return line; }
-    // The line was ended by a line break rather than by the end of the input.
-    bool endedByBreak() const noexcept { return endsWithBreak; }
+    // Number of the physical line where the current logical line begins, from 1.
+    std::uint64_t firstLine() const noexcept { return first; }
+    // Number of the last physical line read.
+    std::uint64_t lastLine() const noexcept { return physicalLines; }
     bool tooLong() const noexcept { return overLimit; }
     // The stream failed with an error rather than reaching its end.
     bool failed() const noexcept { return in.bad(); }
@@ -109,11 +128,14 @@ private:
     enum class PhysicalEnd { None, Break, EndOfInput, TooLong };
 
     // Appends one physical line (without its line feed) to line.
-    PhysicalEnd readPhysical(bool started) {
-        bool read = started;
+    PhysicalEnd readPhysical() {
+        bool read = false;
         for (;;) {
             if (pos == filled && !refill()) return read ? PhysicalEnd::EndOfInput : PhysicalEnd::None;
-            read = true;
+            if (!read) {
+                read = true;
+                ++physicalLines;
+            }
             const char* begin = chunk.get() + pos;
             const auto* feed = static_cast<const char*>(std::memchr(begin, '\n', filled - pos));
             const std::size_t count = feed ? static_cast<std::size_t>(feed - begin) : filled - pos;
@@ -142,61 +164,139 @@ private:
     std::size_t pos = 0;
     std::size_t filled = 0;
     std::string line;
-    bool endsWithBreak = false;
+    std::uint64_t physicalLines = 0;  // physical lines begun so far
+    std::uint64_t first = 0;
     bool overLimit = false;
 };
 
+// "1 character", "5 characters".
+std::string amount(std::uint64_t n, const char* noun) { return std::to_string(n) + " " + noun + (n == 1 ? "" : "s"); }
+
+// File text shown in a message: printable ASCII only, and not too much of it.
+std::string shown(std::string_view text) {
+    constexpr std::size_t most = 40;
+    std::string s;
+    for (const char c : text.substr(0, most)) s += c >= ' ' && c <= '~' ? c : '?';
+    if (text.size() > most) s += "...";
+    return s;
+}
+
+// One character of a row, quoted, or its code when it does not print.
+std::string shownChar(char c) {
+    if (c > ' ' && c <= '~') return std::string("'") + c + "'";
+    static constexpr char hex[] = "0123456789abcdef";
+    const auto u = static_cast<unsigned char>(c);
+    return std::string("byte 0x") + hex[u >> 4] + hex[u & 15];
+}
+
+bool isRowCharacter(char c) { return c == '0' || c == '1' || c == '-' || c == '2' || c == '3' || c == '4' || c == '~'; }
+
 class Reader {
 public:
-    Reader(std::istream& in, const std::string& fileName, PLA& target)
-        : lines(in), name(fileName), pla(target) {}
+    Reader(std::istream& in, const std::string& fileName, PLA& target) : lines(in), name(fileName), pla(target) {}
 
     void Run() {
         pla.Clear();
+        bool begun = false;  // a keyword or a row has been read
         while (nextLine()) {
             const std::string& line = lines.text();
             if (line.empty() || line[0] == '#') continue;
             if (line[0] == '.') {
+                begun = true;
                 if (!keyword(line)) break;
-            } else {
-                termLine(line);
+                continue;
             }
+            Tokens fields = fieldsOf(line);
+            const std::string_view first = fields.next();
+            if (first.empty()) continue;
+            if (!begun && isNameLine(line)) {
+                begun = true;
+                continue;
+            }
+            begun = true;
+            row(fields, first);
         }
-        if (declaredTerms != 0 && static_cast<std::uint64_t>(declaredTerms) != pla.size()) bad();
-        if (!pla.inputNames.empty() && pla.inputNames.size() != pla.nInputs) bad();
-        if (!pla.outputNames.empty() && pla.outputNames.size() != pla.nOutputs) bad();
+        if (declaredTerms != 0 && static_cast<std::uint64_t>(declaredTerms) != pla.size()) {
+            const std::size_t read = pla.size();
+            bad(lines.lastLine(), ".p gives " + amount(static_cast<std::uint64_t>(declaredTerms), "term") + " but " +
+                                      std::to_string(read) + (read == 1 ? " was" : " were") + " read");
+        }
+        // A name list of the wrong length cannot say which name belongs to which
+        // input or output; the function itself is read without them.
+        if (pla.inputNames.size() != pla.nInputs) pla.inputNames.clear();
+        if (pla.outputNames.size() != pla.nOutputs) pla.outputNames.clear();
     }
 
 private:
-    [[noreturn]] void bad() const { throw IOException("Bad or damaged PLA file: " + name); }
+    // The row's progress, for its error message.
+    struct RowShape {
+        std::uint64_t start = 0;  // line where the row begins
+        std::uint64_t last = 0;   // last line that gave it fields
+        std::size_t fields = 0;
+        std::size_t first = 0;       // length of its first field
+        std::size_t second = 0;      // length of its second field
+        std::size_t lineFields = 0;  // fields on its first line
+        std::size_t chars = 0;       // characters on its lines
+    };
+
+    [[noreturn]] void bad(std::uint64_t line, const std::string& reason) const {
+        throw IOException("Bad or damaged PLA file: " + name + ": line " + std::to_string(line) + ": " + reason);
+    }
 
     bool nextLine() {
         const bool got = lines.next();
-        if (lines.tooLong() || lines.failed()) bad();
+        if (lines.tooLong()) bad(lines.firstLine(), "a line longer than 299,999 characters");
+        if (!got && lines.failed()) bad(lines.lastLine(), "the file cannot be read past this line");
         return got;
+    }
+
+    // The tokens of a row line, up to a '#' that starts a comment.
+    static Tokens fieldsOf(std::string_view line) { return Tokens(line.substr(0, line.find('#'))); }
+
+    // A bare name line may stand before the header, as in some classic
+    // benchmark files. Only one token, and one that holds a character no row
+    // can hold: a lone row before ".i" is still refused.
+    static bool isNameLine(std::string_view line) {
+        Tokens tokens(line);
+        const std::string_view token = tokens.next();
+        if (!tokens.next().empty()) return false;
+        for (const char c : token)
+            if (!isRowCharacter(c)) return true;
+        return false;
     }
 
     // Handles a keyword line; false for the end marker.
     bool keyword(const std::string& line) {
+        const std::uint64_t at = lines.firstLine();
         Tokens tokens(line);
         const std::string_view key = tokens.next();
         if (key == ".i") {
-            const std::int64_t n = parseCount(tokens.next(), maxSize);
+            const Count n = parseCount(tokens.next(), maxSize);
+            if (n.tooLarge) bad(at, ".i gives more than 299,999 inputs");
+            if (n.value <= 0) bad(at, ".i needs a positive number");
             // A size change after terms would leave terms of two sizes.
-            if (n <= 0 || (pla.size() != 0 && n != pla.nInputs)) bad();
-            pla.nInputs = static_cast<std::uint32_t>(n);
+            if (pla.size() != 0 && n.value != pla.nInputs)
+                bad(at, ".i changes the number of inputs after rows were read");
+            pla.nInputs = static_cast<std::uint32_t>(n.value);
         } else if (key == ".o") {
-            const std::int64_t n = parseCount(tokens.next(), maxSize);
-            if (pla.nInputs == 0 || n < 0 || (pla.size() != 0 && n != pla.nOutputs)) bad();
-            pla.nOutputs = static_cast<std::uint32_t>(n);
+            const Count n = parseCount(tokens.next(), maxSize);
+            if (pla.nInputs == 0) bad(at, ".o comes before .i");
+            if (n.tooLarge) bad(at, ".o gives more than 299,999 outputs");
+            if (n.value < 0) bad(at, ".o needs a number of 0 or more");
+            if (pla.size() != 0 && n.value != pla.nOutputs)
+                bad(at, ".o changes the number of outputs after rows were read");
+            pla.nOutputs = static_cast<std::uint32_t>(n.value);
+            outputsDeclared = true;
         } else if (key == ".p") {
-            const std::int64_t n = parseCount(tokens.next(), UINT32_MAX);
-            if (pla.nInputs == 0 || n < 0) bad();
-            declaredTerms = n;
+            const Count n = parseCount(tokens.next(), UINT32_MAX);
+            if (pla.nInputs == 0) bad(at, ".p comes before .i");
+            if (n.tooLarge) bad(at, ".p gives more than 4,294,967,295 terms");
+            if (n.value < 0) bad(at, ".p needs a number of 0 or more");
+            declaredTerms = n.value;
         } else if (key == ".ilb") {
-            appendNames(tokens, pla.inputNames);
+            appendNames(tokens, pla.inputNames, at, ".ilb");
         } else if (key == ".ob") {
-            appendNames(tokens, pla.outputNames);
+            appendNames(tokens, pla.outputNames, at, ".ob");
         } else if (key == ".type") {
             for (const char c : tokens.next()) {
                 if (c == 'f')
@@ -206,66 +306,144 @@ private:
                 else if (c == 'r')
                     pla.type.r = true;
                 else
-                    bad();
+                    bad(at, ".type letter " + shownChar(c) + " is not f, d or r");
             }
         } else if (key == ".e" || key == ".end") {
             return false;
         } else {
-            bad();
+            bad(at, "unknown keyword " + shown(key));
         }
         return true;
     }
 
-    void appendNames(Tokens& tokens, std::vector<std::string>& names) {
+    void appendNames(Tokens& tokens, std::vector<std::string>& names, std::uint64_t at, const char* key) {
         for (std::string_view t = tokens.next(); !t.empty(); t = tokens.next()) {
             // More names than any size allows can never match: stop before they pile up.
-            if (names.size() == maxSize) bad();
+            if (names.size() == maxSize) bad(at, std::string(key) + " lists more than 299,999 names");
             names.emplace_back(t);
         }
     }
 
-    void termLine(const std::string& line) {
-        Tokens tokens(line);
-        const std::string_view inputs = tokens.next();
-        if (inputs.empty()) return;
-        if (inputs.size() != pla.nInputs || pla.nOutputs == 0) bad();
+    // Reads the row that begins on the current line with the field first,
+    // followed by fields. Its characters are counted across fields and lines
+    // until they reach .i + .o; a keyword line or the end of the file before
+    // that leaves it short.
+    void row(Tokens& fields, std::string_view first) {
+        RowShape shape;
+        shape.start = lines.firstLine();
+        if (pla.nInputs == 0) bad(shape.start, "a row before .i");
+        if (pla.nOutputs == 0) bad(shape.start, outputsDeclared ? "a row where .o gives 0 outputs" : "a row before .o");
         if (!pla.type.f && !pla.type.d && !pla.type.r) pla.type.f = pla.type.d = true;
+        outputValuesForType();
 
-        // Copied: seeking the output part below reuses the line buffer.
-        im.assign(inputs);
-        for (char& c : im) {
-            if (c == '2')
-                c = '-';
-            else if (c != '0' && c != '1' && c != '-')
-                bad();
+        im.clear();
+        om.clear();
+        while (!rowLine(shape, fields, first)) {
+            do {
+                if (!nextLine()) rowError(shape);
+                const std::string& text = lines.text();
+                if (!text.empty() && text[0] == '.') rowError(shape);
+                fields = fieldsOf(text);
+                first = fields.next();
+            } while (first.empty());
         }
-        std::string_view outputs = tokens.next();
-        if (outputs.empty()) outputs = outputPartBelow();
-        if (outputs.size() != pla.nOutputs) bad();
+        scratch.setCube(im);
+        scratch.setOM(om);
+        pla.AppendTerm(scratch);
+    }
 
-        om.assign(outputs);
-        for (char& c : om) c = storedOutput(c);
-        try {
-            scratch.setCube(im);
-            scratch.setOM(om);
-            pla.AppendTerm(scratch);
-        } catch (const RuntimeException&) {
-            bad();
+    // Adds the current line's field f and the fields after it to the row;
+    // true once the row is complete.
+    bool rowLine(RowShape& shape, Tokens& fields, std::string_view f) {
+        const std::uint64_t at = lines.firstLine();
+        const std::size_t width = std::size_t{pla.nInputs} + pla.nOutputs;
+        bool firstOnLine = true;
+        for (; !f.empty(); f = fields.next(), firstOnLine = false) {
+            const std::size_t have = im.size() + om.size();
+            const bool overruns = have + f.size() > width;
+            // Running over at the start of a later line means the row ended short above it.
+            if (overruns && firstOnLine && at != shape.start) rowError(shape);
+            if (++shape.fields == 1)
+                shape.first = f.size();
+            else if (shape.fields == 2)
+                shape.second = f.size();
+            if (overruns) {
+                endLine(shape, at, have + f.size(), fields);
+                rowError(shape);
+            }
+            append(f, at);
+            if (have + f.size() == width) {
+                // The plain two-field row ignores what follows it on its line, as it always has.
+                if (shape.fields == 2 && shape.first == pla.nInputs) return true;
+                endLine(shape, at, width, fields);
+                if (shape.chars != width) rowError(shape);
+                return true;
+            }
+        }
+        endLine(shape, at, im.size() + om.size(), fields);
+        return false;
+    }
+
+    // Notes that the row's fields reach line at, with chars characters
+    // before the fields still left on it.
+    void endLine(RowShape& shape, std::uint64_t at, std::size_t chars, Tokens& rest) {
+        std::size_t more = 0;
+        for (std::string_view f = rest.next(); !f.empty(); f = rest.next(), ++more) chars += f.size();
+        shape.last = at;
+        shape.chars = chars;
+        if (at == shape.start) shape.lineFields = shape.fields + more;
+    }
+
+    [[noreturn]] void rowError(const RowShape& shape) const {
+        const std::uint64_t at = shape.start;
+        // A row on one line in one or two fields is taken as input part and output part.
+        if (shape.last == at && shape.lineFields <= 2) {
+            if (shape.first != pla.nInputs && shape.lineFields == 2)
+                bad(at, "the row has " + amount(shape.first, "input character") + " where .i gives " +
+                            std::to_string(pla.nInputs));
+            if (shape.first == pla.nInputs)
+                bad(at, "the row has " + amount(shape.second, "output character") + " where .o gives " +
+                            std::to_string(pla.nOutputs));
+        }
+        const std::string carried =
+            shape.last == at ? "" : ", carried over to line " + std::to_string(shape.last) + ",";
+        bad(at, "the row" + carried + " has " + amount(shape.chars, "character") + " where .i + .o gives " +
+                    std::to_string(std::size_t{pla.nInputs} + pla.nOutputs));
+    }
+
+    // Appends a field's characters to the input and output parts, checked
+    // and stored by their place in the row.
+    void append(std::string_view f, std::uint64_t at) {
+        const std::size_t toInputs = std::min<std::size_t>(f.size(), pla.nInputs - im.size());
+        const std::size_t firstInput = im.size();
+        im.append(f.substr(0, toInputs));
+        // Through pointers: a store through a char reference could alias the string's own fields.
+        for (char *c = im.data() + firstInput, *end = im.data() + im.size(); c != end; ++c) {
+            const char literal = inputLiteral[static_cast<unsigned char>(*c)];
+            if (literal == 0)
+                bad(at, "input " + std::to_string(c - im.data() + 1) + " of the row is " + shownChar(*c) +
+                            ", not 0, 1, - or 2");
+            *c = literal;
+        }
+        const std::size_t firstOutput = om.size();
+        om.append(f.substr(toInputs));
+        for (char *c = om.data() + firstOutput, *end = om.data() + om.size(); c != end; ++c) {
+            const char stored = outputValue[static_cast<unsigned char>(*c)];
+            if (stored == 0)
+                bad(at, "output " + std::to_string(c - om.data() + 1) + " of the row is " + shownChar(*c) +
+                            ", not 0, 1, -, ~, 2, 3 or 4");
+            *c = stored;
         }
     }
 
-    // The first token of the following lines; empty when the input ends first.
-    std::string_view outputPartBelow() {
-        while (nextLine()) {
-            // A last line without a line break is not taken as an output part.
-            if (!lines.endedByBreak()) break;
-            const std::string_view token = Tokens(lines.text()).next();
-            if (!token.empty()) return token;
-        }
-        return {};
+    // The OM value kept for each file character under the container's type,
+    // 0 for a character that is no output value; remade when the type changes.
+    void outputValuesForType() {
+        if (outputType == pla.type) return;
+        outputType = pla.type;
+        for (std::size_t c = 0; c < outputValue.size(); ++c) outputValue[c] = storedOutput(static_cast<char>(c));
     }
 
-    // The OM value kept for a file character under the container's type.
     char storedOutput(char c) const {
         switch (c) {
             case '1':
@@ -280,17 +458,30 @@ private:
             case '3':
                 return '~';
             default:
-                bad();
+                return 0;
         }
     }
+
+    // The literal each file character stands for as an input; 0 for none.
+    static constexpr std::array<char, 256> inputLiteral = [] {
+        std::array<char, 256> t{};
+        t['0'] = '0';
+        t['1'] = '1';
+        t['-'] = '-';
+        t['2'] = '-';
+        return t;
+    }();
 
     LineReader lines;
     const std::string& name;
     PLA& pla;
     std::int64_t declaredTerms = 0;
+    bool outputsDeclared = false;  // a ".o" line was read
     Term scratch;
-    std::string im;  // rows of the current term, reused
+    std::string im;  // parts of the current row, reused
     std::string om;
+    std::array<char, 256> outputValue{};
+    PLAType outputType;  // the type outputValue was made for
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // dataflow architecture named PLA (one signal per term, one OR per output).
 #pragma once
 
+#include <iosfwd>
 #include <string>
 
 #include "Kernel/HDLNames.h"
@@ -14,5 +15,7 @@ namespace kaon {
 // written as extended identifiers (\a[3]\). A file that cannot be created or
 // written completely raises IOException "Cannot create a file: " and the path.
 void WriteVHDL(const std::string& path, PLA& pla);
+// The same text to a stream, the entity named after unitPath as above.
+void WriteVHDL(std::ostream& out, PLA& pla, const std::string& unitPath);
 
 }  // namespace kaon

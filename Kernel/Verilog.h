@@ -3,6 +3,7 @@
 // terms).
 #pragma once
 
+#include <iosfwd>
 #include <string>
 
 #include "Kernel/HDLNames.h"
@@ -15,5 +16,7 @@ namespace kaon {
 // written as escaped identifiers (\a[3] ). A file that cannot be created or
 // written completely raises IOException "Cannot create a file: " and the path.
 void WriteVerilog(const std::string& path, PLA& pla);
+// The same text to a stream, the module named after unitPath as above.
+void WriteVerilog(std::ostream& out, PLA& pla, const std::string& unitPath);
 
 }  // namespace kaon

@@ -1,6 +1,6 @@
 // libFuzzer target for the PLA reader: any input either reads or fails with
-// the bad-file error, and whatever reads with a size survives a write/read
-// round trip.
+// the bad-file error naming a line and a reason, and whatever reads with a
+// size survives a write/read round trip.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,6 +31,20 @@ void expectSame(const kaon::PLA& a, const kaon::PLA& b) {
     }
 }
 
+// "I/O Exception: Bad or damaged PLA file: fuzz: line N: reason", N a
+// number and the reason plain printable text.
+bool namesLineAndReason(const std::string& m) {
+    const std::string prefix = "I/O Exception: Bad or damaged PLA file: fuzz: line ";
+    if (m.compare(0, prefix.size(), prefix) != 0) return false;
+    std::size_t i = prefix.size();
+    const std::size_t digits = i;
+    while (i < m.size() && m[i] >= '0' && m[i] <= '9') ++i;
+    if (i == digits || m.compare(i, 2, ": ") != 0 || i + 2 == m.size()) return false;
+    for (i += 2; i < m.size(); ++i)
+        if (m[i] < ' ' || m[i] > '~') return false;
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -39,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         kaon::ReadPLA(in, "fuzz", pla);
     } catch (const kaon::IOException& e) {
-        if (e.getMessage() != "I/O Exception: Bad or damaged PLA file: fuzz") fail(e.getMessage());
+        if (!namesLineAndReason(e.getMessage())) fail(e.getMessage());
         return 0;
     }
     // Without a ".i" line the reader leaves 0 inputs, which the writer's ".i 0" cannot express.

@@ -117,6 +117,10 @@ while IFS=$'\t' read -r label src; do
         [ -f "$r/$kind.pla" ] || continue
         a=$(verdict "$verify" "$src" "$r/$kind.pla")
         b=$(verdict "$peer" "$src" "$r/$kind.pla")
+        # verify_pla reads rows only in the plain two-field form: a source in
+        # the other classic forms (split or carried rows) goes to it as kaon
+        # -nomin wrote it.
+        if [ "${b%%	*}" = error ] && [ -f "$r/echo.pla" ]; then b=$(verdict "$peer" "$r/echo.pla" "$r/$kind.pla"); fi
         same=no
         [ "${a%%	*}" = "${b%%	*}" ] && same=yes
         printf '%s\t%s\t%s\t%s\t%s\n' "$label" "$kind" "$a" "$b" "$same" | tee -a "$out" >&2

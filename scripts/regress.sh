@@ -2,7 +2,7 @@
 # regress.sh: run kaon over PLA files with several option sets, prove every
 # result with kaon-verify, and write one TSV row per file and option set.
 #
-# usage: scripts/regress.sh [-b BUILD] [-o OUT.tsv] [-t SECONDS] [-O SETS] [-l LIST] [-n] [FILE|DIR ...]
+# usage: scripts/regress.sh [-b BUILD] [-o OUT.tsv] [-t SECONDS] [-O SETS] [-l LIST] [-s SEED] [-k DIR] [-n] [FILE|DIR ...]
 #   FILE|DIR  PLA files, or directories searched for *.pla (default: tests/data/corpus)
 #   -b BUILD  build directory holding kaon and kaon-verify (default: build)
 #   -o OUT    the table (default: regress.tsv)
@@ -11,6 +11,10 @@
 #             default list is "$DEFAULT_SETS" below
 #   -l LIST   also take the files named in LIST (one per line, relative to the
 #             list's directory; '#' starts a comment)
+#   -s SEED   the covering heuristic's seed for every run (default 1), so
+#             that two runs of the script can be compared result for result
+#   -k DIR    keep each run's implpool.pla and result.pla as
+#             DIR/LABEL/OPTIONS/ (OPTIONS with blanks as '_'; 'default')
 #   -n        do not run espresso
 #
 # Columns: file, options, status, terms, literals, output_cost, cpu_s,
@@ -36,15 +40,17 @@ export LC_ALL=C
 DEFAULT_SETS=',-IE 0,-IE 2,-IE 3,-IE 4,-IR 0,-IR 2,-IR 3,-CP 1,-CP 2,-CP 3,-CDFC 50,-CDFC 50 -DF 0'
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build out=regress.tsv limit=120 sets=$DEFAULT_SETS list='' use_espresso=1
+build=$root/build out=regress.tsv limit=120 sets=$DEFAULT_SETS list='' use_espresso=1 seed=1 keep=''
 usage() { sed -n '5p' "$0" | sed 's/^# /usage: /' >&2; exit 2; }
-while getopts 'b:o:t:O:l:n' opt; do
+while getopts 'b:o:t:O:l:s:k:n' opt; do
     case $opt in
         b) build=$OPTARG ;;
         o) out=$OPTARG ;;
         t) limit=$OPTARG ;;
         O) sets=$OPTARG ;;
         l) list=$OPTARG ;;
+        s) seed=$OPTARG ;;
+        k) keep=$OPTARG ;;
         n) use_espresso=0 ;;
         *) usage ;;
     esac
@@ -147,8 +153,12 @@ kaon_row() {
     local src=$1 opts=$2 d=$work/kaon rc
     rm -rf "$d" && mkdir "$d"
     # shellcheck disable=SC2086 # an option set is split into its words
-    run "$d" "$kaon" $opts "$src" result.pla
+    run "$d" "$kaon" -seed "$seed" $opts "$src" result.pla
     rc=$(cat "$d/rc")
+    if [ -n "$keep" ]; then
+        local kept=$keep/$label/$(printf '%s' "${opts:-default}" | tr ' ' '_')
+        mkdir -p "$kept" && cp -f "$d"/implpool.pla "$d"/result.pla "$kept"/ 2> /dev/null
+    fi
     if [ "$rc" = 124 ] || [ "$rc" = 137 ]; then
         printf 'timeout\t\t\t\t%s\t-' "$(cat "$d/cpu")"
     elif [ "$rc" != 0 ] && grep -qi 'not implemented\|not available' "$d/stderr"; then

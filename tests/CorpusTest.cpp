@@ -1,8 +1,9 @@
-// Every file of the benchmark corpus against the reader and writer: the
-// accepted ones read with the sizes that INDEX.tsv lists and survive a
-// write/read round trip, the rejected ones fail cleanly.
+// Every file of the benchmark corpus against the reader and writer: each
+// reads with the sizes that INDEX.tsv lists and survives a write/read round
+// trip, whatever form its rows take (see the features column).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -36,18 +37,24 @@ std::vector<IndexEntry> readIndex() {
     return entries;
 }
 
-TEST(Corpus, IndexListsEveryFile) {
+TEST(Corpus, IndexListsEveryFileAndNoOther) {
     const auto entries = readIndex();
     ASSERT_FALSE(entries.empty());
+    std::vector<std::string> listed, present;
     for (const auto& e : entries) {
-        const auto path = dataDir / (e.readerOk ? "corpus" : "rejected") / e.file;
-        EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+        EXPECT_TRUE(e.readerOk) << e.file;
+        listed.push_back(e.file);
     }
+    for (const auto& f : std::filesystem::recursive_directory_iterator(dataDir / "corpus"))
+        if (f.path().extension() == ".pla")
+            present.push_back(std::filesystem::relative(f.path(), dataDir / "corpus").generic_string());
+    std::sort(listed.begin(), listed.end());
+    std::sort(present.begin(), present.end());
+    EXPECT_EQ(listed, present);
 }
 
-TEST(Corpus, AcceptedFilesReadAndRoundTrip) {
+TEST(Corpus, EveryFileReadsAndRoundTrips) {
     for (const auto& e : readIndex()) {
-        if (!e.readerOk) continue;
         SCOPED_TRACE(e.file);
         PLA pla;
         ASSERT_NO_THROW(ReadPLA((dataDir / "corpus" / e.file).string(), pla));
@@ -72,20 +79,6 @@ TEST(Corpus, AcceptedFilesReadAndRoundTrip) {
             EXPECT_EQ(b->im(), t.im());
             EXPECT_EQ(b->omString(), t.omString());
             ++b;
-        }
-    }
-}
-
-TEST(Corpus, RejectedFilesAreBad) {
-    for (const auto& e : readIndex()) {
-        if (e.readerOk) continue;
-        const std::string path = (dataDir / "rejected" / e.file).string();
-        PLA pla;
-        try {
-            ReadPLA(path, pla);
-            ADD_FAILURE() << path << " was accepted";
-        } catch (const IOException& x) {
-            EXPECT_EQ(x.getMessage(), "I/O Exception: Bad or damaged PLA file: " + path);
         }
     }
 }

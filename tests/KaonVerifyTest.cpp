@@ -411,7 +411,11 @@ TEST(KaonVerifyCli, ExitStatuses) {
          "NOT equivalent: RESULT has 4 inputs and 2 outputs, SOURCE has 3 inputs and 2 outputs\n",
          ""},
         {{"missing.pla", "good.pla"}, 2, "", "I/O Exception: Cannot open file: missing.pla\n"},
-        {{"src.pla", "damaged.pla"}, 2, "", "I/O Exception: Bad or damaged PLA file: damaged.pla\n"},
+        {{"src.pla", "damaged.pla"},
+         2,
+         "",
+         "I/O Exception: Bad or damaged PLA file: damaged.pla: line 3: the row has 2 input characters where .i gives "
+         "3\n"},
         {{"src.pla"}, 2, "Syntax: kaon-verify source.pla result.pla\n", ""},
         {{"src.pla", "good.pla", "x.pla"}, 2, "Syntax: kaon-verify source.pla result.pla\n", ""},
     };

@@ -101,13 +101,16 @@ std::string shellQuote(const std::string& s) {
     return q + "'";
 }
 
-CommandResult runShell(const std::string& command, const std::filesystem::path& cwd) {
+CommandResult runShell(const std::string& command, const std::filesystem::path& cwd, const std::string& input) {
     const auto outFile = cwd / ".stdout";
     const auto errFile = cwd / ".stderr";
+    const auto inFile = cwd / ".stdin";
+    std::ofstream(inFile, std::ios::binary) << input;
     // Built piece by piece: GCC 12 misreports chained string concatenation
     // under -O2 (-Wrestrict).
     std::string cmd = "cd ";
     cmd.append(shellQuote(cwd.string())).append(" && ").append(command);
+    cmd.append(" <").append(shellQuote(inFile.string()));
     cmd.append(" >").append(shellQuote(outFile.string())).append(" 2>").append(shellQuote(errFile.string()));
     CommandResult r;
     const int raw = std::system(cmd.c_str());
@@ -116,14 +119,15 @@ CommandResult runShell(const std::string& command, const std::filesystem::path& 
     r.err = readFile(errFile);
     std::filesystem::remove(outFile);
     std::filesystem::remove(errFile);
+    std::filesystem::remove(inFile);
     return r;
 }
 
 CommandResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::filesystem::path& cwd) {
+                         const std::filesystem::path& cwd, const std::string& input) {
     std::string cmd = shellQuote(std::string(KAON_BINARY_DIR).append("/").append(program));
     for (const auto& a : args) cmd.append(" ").append(shellQuote(a));
-    return runShell(cmd, cwd);
+    return runShell(cmd, cwd, input);
 }
 
 std::vector<std::vector<std::string>> corpusIndexRows() {

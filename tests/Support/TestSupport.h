@@ -54,13 +54,15 @@ struct CommandResult {
 // s single-quoted for the shell.
 std::string shellQuote(const std::string& s);
 
-// Runs a shell command in directory cwd.
-CommandResult runShell(const std::string& command, const std::filesystem::path& cwd);
+// Runs a shell command in directory cwd, with input as its standard input
+// (empty: none).
+CommandResult runShell(const std::string& command, const std::filesystem::path& cwd, const std::string& input = "");
 
-// Runs a program of the build (e.g. "kaon") with arguments, in directory cwd.
-// Arguments are passed to the shell single-quoted.
+// Runs a program of the build (e.g. "kaon") with arguments, in directory cwd,
+// with input as its standard input (empty: none). Arguments are passed to the
+// shell single-quoted.
 CommandResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::filesystem::path& cwd);
+                         const std::filesystem::path& cwd, const std::string& input = "");
 
 std::string readFile(const std::filesystem::path& p);
 

@@ -1,0 +1,408 @@
+#include "Covering/ExactTable.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <numeric>
+#include <unistd.h>
+
+#include "Kernel/CpuTime.h"
+#include "Kernel/Exceptions.h"
+#include "Kernel/Progress.h"
+
+namespace kaon {
+
+namespace {
+
+// Packed cubes (CubeStd::pack): care words, then value words.
+bool meets(const std::uint32_t* a, const std::uint32_t* b, std::size_t W) {
+    for (std::size_t w = 0; w < W; ++w)
+        if ((a[W + w] ^ b[W + w]) & a[w] & b[w]) return false;
+    return true;
+}
+
+bool holds(const std::uint32_t* a, const std::uint32_t* b, std::size_t W) {
+    for (std::size_t w = 0; w < W; ++w)
+        if ((a[w] & ~b[w]) != 0 || ((a[W + w] ^ b[W + w]) & a[w]) != 0) return false;
+    return true;
+}
+
+// A live entry of a list under a kill mask.
+std::vector<std::uint32_t> live(const std::vector<std::uint32_t>& list, const std::vector<std::uint8_t>& alive) {
+    std::vector<std::uint32_t> out;
+    for (const std::uint32_t x : list)
+        if (alive[x]) out.push_back(x);
+    return out;
+}
+
+}  // namespace
+
+ExactTable::ExactTable(PLA& src, const PLA& primeTerms) : source(src), primes(primeTerms) {}
+
+bool ExactTable::pastDeadline() const { return deadline > 0 && ProcessCpuSeconds() >= deadline; }
+
+bool ExactTable::Build() {
+    rows.clear();
+    const std::size_t W = (static_cast<std::size_t>(source.nInputs) + 31) / 32;
+    std::vector<std::uint32_t> packed(primes.size() * 2 * W);
+    literals.clear();
+    std::size_t k = 0;
+    for (const Term& t : primes.Terms()) {
+        t.pack(packed.data() + 2 * W * k++);
+        literals.push_back(t.literalCount());
+    }
+    Progress progress("Covering rows");
+    std::uint64_t steps = 0;
+
+    // A piece of an on-set cube with the primes of its output that meet it.
+    struct Piece {
+        std::vector<std::uint32_t> cube;
+        std::vector<std::uint32_t> meeting;
+    };
+    std::vector<Piece> stack;
+    std::vector<std::uint32_t> fixedIn(W * 32);
+    // A piece can be dropped, with all its parts, when the primes containing
+    // it include the columns of a row of its output already made: every cover
+    // of that row covers the piece. The rows of the output, by their first
+    // column, find such a row.
+    std::vector<std::vector<std::uint32_t>> byFirst(primes.size());
+    std::vector<std::uint32_t> containing;
+    auto dominated = [&] {
+        for (const std::uint32_t c : containing)
+            for (const std::uint32_t r : byFirst[c])
+                if (std::includes(containing.begin(), containing.end(), rows[r].columns.begin(),
+                                  rows[r].columns.end()))
+                    return true;
+        return false;
+    };
+    for (std::uint32_t i = 0; i < source.nOutputs; ++i) {
+        for (auto& list : byFirst) list.clear();
+        std::vector<std::uint32_t> drivers;
+        k = 0;
+        for (const Term& t : primes.Terms()) {
+            if (t.om(i) == '1') drivers.push_back(static_cast<std::uint32_t>(k));
+            ++k;
+        }
+        for (const CubeStd& onCube : source.getOnSet(i)) {
+            Piece first{std::vector<std::uint32_t>(2 * W), {}};
+            onCube.pack(first.cube.data());
+            for (const std::uint32_t c : drivers)
+                if (meets(packed.data() + 2 * W * c, first.cube.data(), W)) first.meeting.push_back(c);
+            if (first.meeting.empty()) throw KaonException("Exact: on-set and off-set are not orthogonal");
+            stack.push_back(std::move(first));
+            while (!stack.empty()) {
+                Piece p = std::move(stack.back());
+                stack.pop_back();
+                progress.update(rows.size());
+                ++steps;
+                if ((steps & 1023u) == 0 && pastDeadline()) {
+                    rows.clear();
+                    return false;
+                }
+                // The input fixed in the most primes that meet the piece without
+                // containing it, free in the piece: each half then lies inside or
+                // outside each of those primes.
+                std::fill(fixedIn.begin(), fixedIn.end(), 0);
+                bool partial = false;
+                containing.clear();
+                for (const std::uint32_t c : p.meeting) {
+                    const std::uint32_t* q = packed.data() + 2 * W * c;
+                    if (holds(q, p.cube.data(), W)) {
+                        containing.push_back(c);
+                        continue;
+                    }
+                    partial = true;
+                    for (std::size_t w = 0; w < W; ++w)
+                        for (std::uint32_t bits = q[w] & ~p.cube[w]; bits != 0; bits &= bits - 1)
+                            ++fixedIn[w * 32 + static_cast<std::size_t>(std::countr_zero(bits))];
+                }
+                if (dominated()) continue;
+                if (!partial) {
+                    if (rows.size() >= rowLimit) {
+                        rows.clear();
+                        return false;
+                    }
+                    byFirst[p.meeting.front()].push_back(static_cast<std::uint32_t>(rows.size()));
+                    rows.push_back(Row{i, std::move(p.meeting)});
+                    continue;
+                }
+                const auto v = static_cast<std::size_t>(std::max_element(fixedIn.begin(), fixedIn.end()) - fixedIn.begin());
+                const std::size_t w = v / 32;
+                const std::uint32_t bit = 1u << (v % 32);
+                for (const bool value : {false, true}) {
+                    Piece half{p.cube, {}};
+                    half.cube[w] |= bit;
+                    if (value) half.cube[W + w] |= bit;
+                    for (const std::uint32_t c : p.meeting)
+                        if (meets(packed.data() + 2 * W * c, half.cube.data(), W)) half.meeting.push_back(c);
+                    if (half.meeting.empty()) throw KaonException("Exact: on-set and off-set are not orthogonal");
+                    stack.push_back(std::move(half));
+                }
+            }
+        }
+    }
+    driven.assign(primes.size(), {});
+    for (std::uint32_t r = 0; r < rows.size(); ++r)
+        for (const std::uint32_t c : rows[r].columns) driven[c].push_back(r);
+    return true;
+}
+
+bool ExactTable::Covers(const std::vector<std::uint32_t>& columns) const {
+    std::vector<std::uint8_t> chosen(primes.size(), 0);
+    for (const std::uint32_t c : columns) chosen[c] = 1;
+    return std::all_of(rows.begin(), rows.end(), [&](const Row& row) {
+        return std::any_of(row.columns.begin(), row.columns.end(), [&](std::uint32_t c) { return chosen[c] != 0; });
+    });
+}
+
+bool ExactTable::Redundant(std::uint32_t c, std::uint32_t i, const std::vector<std::uint8_t>& driving) const {
+    for (const std::uint32_t r : driven[c]) {
+        if (rows[r].output != i) continue;
+        const auto& cols = rows[r].columns;
+        if (std::none_of(cols.begin(), cols.end(), [&](std::uint32_t d) { return d != c && driving[d] != 0; }))
+            return false;
+    }
+    return true;
+}
+
+std::vector<std::uint32_t> ExactTable::greedy(const std::vector<std::uint32_t>& coreRows,
+                                              const std::vector<std::uint32_t>& coreCols) const {
+    std::vector<std::uint8_t> inCore(primes.size(), 0), rowIn(rows.size(), 0), covered(rows.size(), 0);
+    for (const std::uint32_t c : coreCols) inCore[c] = 1;
+    for (const std::uint32_t r : coreRows) rowIn[r] = 1;
+    std::vector<std::uint32_t> gain(primes.size(), 0);
+    for (const std::uint32_t r : coreRows)
+        for (const std::uint32_t c : rows[r].columns) gain[c] += inCore[c];
+    std::vector<std::uint32_t> chosen;
+    std::size_t left = coreRows.size();
+    while (left > 0) {
+        std::uint32_t best = coreCols.front();
+        for (const std::uint32_t c : coreCols)
+            if (gain[c] > gain[best] || (gain[c] == gain[best] && literals[c] < literals[best])) best = c;
+        chosen.push_back(best);
+        for (const std::uint32_t r : driven[best]) {
+            if (!rowIn[r] || covered[r]) continue;
+            covered[r] = 1;
+            --left;
+            for (const std::uint32_t c : rows[r].columns) gain[c] -= inCore[c];
+        }
+    }
+    // Drop what the later choices made redundant, last taken first.
+    std::vector<std::uint32_t> count(rows.size(), 0);
+    for (const std::uint32_t c : chosen)
+        for (const std::uint32_t r : driven[c]) count[r] += rowIn[r];
+    std::vector<std::uint32_t> kept;
+    for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
+        const auto& rs = driven[*it];
+        if (std::all_of(rs.begin(), rs.end(), [&](std::uint32_t r) { return !rowIn[r] || count[r] > 1; })) {
+            for (const std::uint32_t r : rs) count[r] -= rowIn[r];
+        } else {
+            kept.push_back(*it);
+        }
+    }
+    return kept;
+}
+
+ExactOutcome ExactTable::Solve(int method, const RandomSource& random) {
+    ExactOutcome outcome;
+    const auto R = static_cast<std::uint32_t>(rows.size());
+    const auto C = static_cast<std::uint32_t>(primes.size());
+    std::vector<std::uint8_t> rowAlive(R, 1), colAlive(C, 1);
+    std::vector<std::vector<std::uint32_t>> rowCols(R), colRows(C);
+    for (std::uint32_t r = 0; r < R; ++r) rowCols[r] = rows[r].columns;
+    for (std::uint32_t c = 0; c < C; ++c) colRows[c] = driven[c];
+    std::vector<std::uint32_t> essential;
+
+    Progress progress("Table reduction, passes");
+    std::uint64_t passes = 0;
+    auto compact = [&] {
+        for (std::uint32_t r = 0; r < R; ++r)
+            if (rowAlive[r]) rowCols[r] = live(rowCols[r], colAlive);
+        for (std::uint32_t c = 0; c < C; ++c) {
+            if (!colAlive[c]) continue;
+            colRows[c] = live(colRows[c], rowAlive);
+            if (colRows[c].empty()) colAlive[c] = 0;
+        }
+    };
+    bool changed = true;
+    bool stopped = false;
+    while (changed && !stopped) {
+        changed = false;
+        compact();
+        for (std::uint32_t r = 0; r < R; ++r) {
+            if (!rowAlive[r]) continue;
+            std::uint32_t n = 0, c = 0;
+            for (const std::uint32_t d : rowCols[r])
+                if (colAlive[d] && n++ == 0) c = d;
+            if (n != 1) continue;
+            essential.push_back(c);
+            for (const std::uint32_t x : colRows[c]) rowAlive[x] = 0;
+            colAlive[c] = 0;
+            changed = true;
+        }
+        compact();
+
+        // Row B goes when another row A's columns are among B's (covering A covers B).
+        std::vector<std::uint32_t> order;
+        for (std::uint32_t r = 0; r < R; ++r)
+            if (rowAlive[r]) order.push_back(r);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return rowCols[a].size() < rowCols[b].size(); });
+        std::vector<std::uint32_t> rank(R, 0);
+        for (std::uint32_t k = 0; k < order.size(); ++k) rank[order[k]] = k;
+        for (const std::uint32_t a : order) {
+            if (!rowAlive[a]) continue;
+            progress.update(passes);
+            std::uint32_t pivot = rowCols[a].front();
+            for (const std::uint32_t c : rowCols[a])
+                if (colRows[c].size() < colRows[pivot].size()) pivot = c;
+            for (const std::uint32_t b : colRows[pivot]) {
+                if (b == a || !rowAlive[b] || rank[b] < rank[a]) continue;
+                if (std::includes(rowCols[b].begin(), rowCols[b].end(), rowCols[a].begin(), rowCols[a].end())) {
+                    rowAlive[b] = 0;
+                    changed = true;
+                }
+            }
+        }
+        compact();
+
+        // Column c goes when another column d covers its rows with no more literals.
+        for (std::uint32_t c = 0; c < C; ++c) {
+            if (!colAlive[c]) continue;
+            progress.update(passes);
+            std::uint32_t pivot = colRows[c].front();
+            for (const std::uint32_t r : colRows[c])
+                if (rowCols[r].size() < rowCols[pivot].size()) pivot = r;
+            for (const std::uint32_t d : rowCols[pivot]) {
+                if (d == c || !colAlive[d]) continue;
+                const bool cheaper = literals[d] < literals[c] ||
+                                     (literals[d] == literals[c] &&
+                                      (colRows[d].size() > colRows[c].size() || d < c));
+                if (cheaper &&
+                    std::includes(colRows[d].begin(), colRows[d].end(), colRows[c].begin(), colRows[c].end())) {
+                    colAlive[c] = 0;
+                    changed = true;
+                    break;
+                }
+            }
+        }
+        stopped = pastDeadline();
+        ++passes;
+    }
+    compact();
+
+    std::vector<std::uint32_t> coreRows, coreCols;
+    for (std::uint32_t r = 0; r < R; ++r)
+        if (rowAlive[r]) coreRows.push_back(r);
+    for (std::uint32_t c = 0; c < C; ++c)
+        if (colAlive[c]) coreCols.push_back(c);
+
+    outcome.columns = essential;
+    if (coreRows.empty()) {
+        outcome.proven = true;
+        outcome.lowerBound = essential.size();
+        std::sort(outcome.columns.begin(), outcome.columns.end());
+        return outcome;
+    }
+
+    // Rows that share no column need one term each.
+    std::uint64_t independent = 0;
+    {
+        std::vector<std::uint8_t> used(C, 0);
+        std::vector<std::uint32_t> byLength = coreRows;
+        std::stable_sort(byLength.begin(), byLength.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return rowCols[a].size() < rowCols[b].size(); });
+        for (const std::uint32_t r : byLength) {
+            if (std::any_of(rowCols[r].begin(), rowCols[r].end(), [&](std::uint32_t c) { return used[c] != 0; }))
+                continue;
+            ++independent;
+            for (const std::uint32_t c : rowCols[r]) used[c] = 1;
+        }
+    }
+    std::vector<std::uint32_t> best = greedy(coreRows, coreCols);
+    std::uint64_t bound = independent;
+
+    const std::size_t bytes = coreRows.size() * coreCols.size();
+    if (stopped || pastDeadline() || bytes > matrixLimit) {
+        outcome.stopped = true;
+    } else {
+        // Every column costs 1: the solver proves the number of terms. Costs
+        // that also count literals make the search prove the literal total
+        // among the smallest covers too, which on cores of a few hundred rows
+        // costs orders of magnitude more; so only a small core is solved
+        // again with them, and elsewhere fewer literals are sought by
+        // exchanging primes afterwards.
+        CovMatrix matrix(static_cast<std::uint32_t>(coreRows.size()), static_cast<std::uint32_t>(coreCols.size()));
+        for (std::uint32_t k = 0; k < coreRows.size(); ++k) {
+            const auto& cols = rowCols[coreRows[k]];
+            std::uint32_t j = 0;
+            for (const std::uint32_t c : cols) {
+                while (coreCols[j] < c) ++j;
+                matrix.at(k, j) = 1;
+            }
+        }
+        SolveLimits limits;
+        limits.progress = isatty(STDERR_FILENO) == 1;
+        if (deadline > 0) limits.seconds = std::max(deadline - static_cast<double>(ProcessCpuSeconds()), 1e-3);
+        const SolveOutcome solved = SolveCoveringWithin(matrix, method, limits, random);
+        outcome.stopped = solved.stopped;
+        bound = std::max(bound, static_cast<std::uint64_t>(std::max<std::int64_t>(solved.lowerBound, 0)));
+        if (solved.columns.size() < best.size() || solved.proven) {
+            best.clear();
+            for (const std::int32_t j : solved.columns) best.push_back(coreCols[static_cast<std::uint32_t>(j)]);
+        }
+        if (solved.proven) {
+            bound = best.size();
+            if (bytes <= literalCoreLimit && !pastDeadline()) {
+                // Any cover of the fewest terms has fewer literals than the weight.
+                const std::int64_t weight = static_cast<std::int64_t>(best.size() * source.nInputs + 1);
+                for (std::uint32_t j = 0; j < coreCols.size(); ++j)
+                    matrix.costs[j] = static_cast<std::int32_t>(weight + literals[coreCols[j]]);
+                const SolveOutcome weighted = SolveCoveringWithin(matrix, method, limits, random);
+                if (weighted.proven && weighted.columns.size() == best.size()) {
+                    best.clear();
+                    for (const std::int32_t j : weighted.columns) best.push_back(coreCols[static_cast<std::uint32_t>(j)]);
+                }
+            }
+        }
+    }
+    // A cover as large as the bound is a minimum whatever found it.
+    if (best.size() == bound) outcome.proven = true;
+    outcome.lowerBound = essential.size() + bound;
+    outcome.columns.insert(outcome.columns.end(), best.begin(), best.end());
+    fewerLiterals(outcome.columns);
+    std::sort(outcome.columns.begin(), outcome.columns.end());
+    return outcome;
+}
+
+void ExactTable::fewerLiterals(std::vector<std::uint32_t>& columns) const {
+    std::vector<std::uint32_t> count(rows.size(), 0);
+    std::vector<std::uint8_t> chosen(primes.size(), 0);
+    for (const std::uint32_t c : columns) {
+        chosen[c] = 1;
+        for (const std::uint32_t r : driven[c]) ++count[r];
+    }
+    std::stable_sort(columns.begin(), columns.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return literals[a] > literals[b]; });
+    std::vector<std::uint32_t> only;
+    for (std::uint32_t& c : columns) {
+        only.clear();
+        for (const std::uint32_t r : driven[c])
+            if (count[r] == 1) only.push_back(r);
+        if (only.empty()) continue;
+        // The prime with the fewest literals that covers every row only c covers.
+        std::uint32_t swap = c;
+        for (const std::uint32_t d : rows[only.front()].columns)
+            if (!chosen[d] && literals[d] < literals[swap] &&
+                std::includes(driven[d].begin(), driven[d].end(), only.begin(), only.end()))
+                swap = d;
+        if (swap == c) continue;
+        for (const std::uint32_t r : driven[c]) --count[r];
+        for (const std::uint32_t r : driven[swap]) ++count[r];
+        chosen[c] = 0;
+        chosen[swap] = 1;
+        c = swap;
+    }
+}
+
+}  // namespace kaon

@@ -1,0 +1,310 @@
+#include "Engine/Primes.h"
+
+#include <algorithm>
+#include <bit>
+#include <new>
+#include <numeric>
+#include <vector>
+
+#include "Kernel/Complement.h"
+#include "Kernel/CpuTime.h"
+#include "Kernel/Progress.h"
+
+namespace kaon {
+
+namespace {
+
+// Cubes packed one after another: care words, value words (CubeStd::pack),
+// then the output words. The recursion runs on millions of intersections and
+// containment tests, so the cubes are plain words and not CubeStd objects.
+struct CubeList {
+    std::size_t stride = 0;
+    std::vector<std::uint32_t> words;
+
+    std::size_t size() const noexcept { return words.size() / stride; }
+    const std::uint32_t* at(std::size_t k) const noexcept { return words.data() + k * stride; }
+    std::uint32_t* push() {
+        words.resize(words.size() + stride, 0);
+        return words.data() + words.size() - stride;
+    }
+    void push(const std::uint32_t* cube) { words.insert(words.end(), cube, cube + stride); }
+};
+
+// Thrown inside the generator when a bound is reached; Run turns it into false.
+struct Stop {};
+
+class Generator {
+public:
+    Generator(std::uint32_t nInputs, std::uint32_t nOutputs, std::size_t limit_, double deadline_)
+        : W((nInputs + 31) / 32), Wo((nOutputs + 31) / 32), limit(limit_), deadline(deadline_),
+          progress("Prime implicants, outputs done") {}
+
+    // The primes of one output's cover, as single-output cubes (stride 2W).
+    CubeList singleOutput(const CubeList& F) {
+        if (F.size() == 0) return F;
+        for (std::size_t k = 0; k < F.size(); ++k)
+            if (literals(F.at(k)) == 0) {
+                CubeList universal{F.stride, {}};
+                universal.push();
+                return universal;
+            }
+        const std::int64_t x = splitVariable(F);
+        if (x < 0) return irredundant(F);
+        const auto v = static_cast<std::uint32_t>(x);
+        CubeList P1 = singleOutput(cofactor(F, v, true));
+        CubeList P0 = singleOutput(cofactor(F, v, false));
+
+        CubeList meets{F.stride, {}};
+        for (std::size_t a = 0; a < P1.size(); ++a) {
+            for (std::size_t b = 0; b < P0.size(); ++b)
+                if (intersects(P1.at(a), P0.at(b))) intersect(P1.at(a), P0.at(b), meets.push());
+            check(meets.size());
+        }
+        CubeList result = irredundant(meets);
+        appendWithLiteral(P1, P0, v, true, result);
+        appendWithLiteral(P0, P1, v, false, result);
+        check(result.size());
+        return result;
+    }
+
+    // The primes for the union of two disjoint output sets.
+    CubeList merge(const CubeList& A, const CubeList& B) {
+        CubeList all{A.stride, A.words};
+        all.words.insert(all.words.end(), B.words.begin(), B.words.end());
+        for (std::size_t a = 0; a < A.size(); ++a) {
+            for (std::size_t b = 0; b < B.size(); ++b) {
+                if (!intersects(A.at(a), B.at(b))) continue;
+                std::uint32_t* c = all.push();
+                intersect(A.at(a), B.at(b), c);
+                for (std::size_t w = 0; w < Wo; ++w) c[2 * W + w] = A.at(a)[2 * W + w] | B.at(b)[2 * W + w];
+            }
+            check(all.size());
+        }
+        return irredundant(all);
+    }
+
+    std::size_t W;            // words per input plane
+    std::size_t Wo;           // output words
+    std::uint64_t done = 0;   // outputs whose primes are found, then merges made
+    std::uint64_t total = 0;  // outputs plus merges: 2 m - 1
+
+private:
+    void check(std::size_t cubes) {
+        if (cubes > limit) throw Stop{};
+        progress.update(done, total);
+        ++steps;
+        if (deadline > 0 && (steps & 1023u) == 0 && ProcessCpuSeconds() >= deadline) throw Stop{};
+    }
+
+    std::uint32_t literals(const std::uint32_t* c) const noexcept {
+        std::uint32_t n = 0;
+        for (std::size_t w = 0; w < W; ++w) n += static_cast<std::uint32_t>(std::popcount(c[w]));
+        return n;
+    }
+    std::uint32_t outputCount(const std::uint32_t* c) const noexcept {
+        std::uint32_t n = 0;
+        for (std::size_t w = 0; w < Wo; ++w) n += static_cast<std::uint32_t>(std::popcount(c[2 * W + w]));
+        return n;
+    }
+    bool intersects(const std::uint32_t* a, const std::uint32_t* b) const noexcept {
+        for (std::size_t w = 0; w < W; ++w)
+            if ((a[W + w] ^ b[W + w]) & a[w] & b[w]) return false;
+        return true;
+    }
+    // a contains b, outputs included when the stride holds them.
+    bool contains(const std::uint32_t* a, const std::uint32_t* b, bool withOutputs) const noexcept {
+        for (std::size_t w = 0; w < W; ++w)
+            if ((a[w] & ~b[w]) != 0 || ((a[W + w] ^ b[W + w]) & a[w]) != 0) return false;
+        if (withOutputs)
+            for (std::size_t w = 0; w < Wo; ++w)
+                if (b[2 * W + w] & ~a[2 * W + w]) return false;
+        return true;
+    }
+    void intersect(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* c) const noexcept {
+        for (std::size_t w = 0; w < 2 * W; ++w) c[w] = a[w] | b[w];
+    }
+
+    // Care bits OR-folded into the low half, output bits complemented into
+    // the high half (containment needs the container's outputs to include
+    // the other's, so the complement turns it into the same subset test).
+    std::uint64_t signature(const std::uint32_t* c, bool withOutputs) const noexcept {
+        std::uint32_t care = 0, out = 0;
+        for (std::size_t w = 0; w < W; ++w) care |= c[w];
+        if (withOutputs)
+            for (std::size_t w = 0; w < Wo; ++w) out |= c[2 * W + w];
+        return (std::uint64_t{~out} << 32) | care;
+    }
+
+    // The input fixed in both polarities in the most cubes; -1 for a unate cover.
+    std::int64_t splitVariable(const CubeList& F) {
+        ones.assign(W * 32, 0);
+        zeros.assign(W * 32, 0);
+        for (std::size_t k = 0; k < F.size(); ++k) {
+            const std::uint32_t* c = F.at(k);
+            for (std::size_t w = 0; w < W; ++w)
+                for (std::uint32_t bits = c[w]; bits != 0; bits &= bits - 1) {
+                    const std::size_t v = w * 32 + static_cast<std::size_t>(std::countr_zero(bits));
+                    ++((c[W + w] >> (v % 32)) & 1u ? ones : zeros)[v];
+                }
+        }
+        std::int64_t best = -1;
+        std::uint32_t bestCount = 0;
+        for (std::size_t v = 0; v < ones.size(); ++v)
+            if (ones[v] != 0 && zeros[v] != 0 && ones[v] + zeros[v] > bestCount) {
+                best = static_cast<std::int64_t>(v);
+                bestCount = ones[v] + zeros[v];
+            }
+        return best;
+    }
+
+    CubeList cofactor(const CubeList& F, std::uint32_t v, bool value) const {
+        const std::size_t w = v / 32;
+        const std::uint32_t bit = 1u << (v % 32);
+        CubeList R{F.stride, {}};
+        for (std::size_t k = 0; k < F.size(); ++k) {
+            const std::uint32_t* c = F.at(k);
+            if ((c[w] & bit) && (((c[W + w] & bit) != 0) != value)) continue;
+            std::uint32_t* r = R.push();
+            std::copy(c, c + F.stride, r);
+            r[w] &= ~bit;
+            r[W + w] &= ~bit;
+        }
+        return R;
+    }
+
+    // Each prime of P that no prime of Q contains, with literal v = value.
+    void appendWithLiteral(const CubeList& P, const CubeList& Q, std::uint32_t v, bool value, CubeList& out) {
+        for (std::size_t a = 0; a < P.size(); ++a) {
+            bool inOther = false;
+            for (std::size_t b = 0; b < Q.size() && !inOther; ++b) inOther = contains(Q.at(b), P.at(a), false);
+            if (inOther) continue;
+            std::uint32_t* c = out.push();
+            std::copy(P.at(a), P.at(a) + P.stride, c);
+            c[v / 32] |= 1u << (v % 32);
+            if (value) c[W + v / 32] |= 1u << (v % 32);
+        }
+    }
+
+    // The cubes that no other cube contains (of equal cubes the first), in
+    // order of fewer literals, then more outputs: a cube can then only be
+    // contained in one kept before it.
+    CubeList irredundant(const CubeList& F) {
+        const bool withOutputs = F.stride > 2 * W;
+        std::vector<std::uint64_t> key(F.size());
+        for (std::size_t k = 0; k < F.size(); ++k)
+            key[k] = (std::uint64_t{literals(F.at(k))} << 32) | (0xFFFFFFFFu - outputCount(F.at(k)));
+        std::vector<std::size_t> order(F.size());
+        std::iota(order.begin(), order.end(), 0);
+        // Equal cubes end up next to each other, so repeats (the pairwise
+        // intersections make many) go before the quadratic walk.
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            if (key[a] != key[b]) return key[a] < key[b];
+            return std::lexicographical_compare(F.at(a), F.at(a) + F.stride, F.at(b), F.at(b) + F.stride);
+        });
+        order.erase(std::unique(order.begin(), order.end(),
+                                [&](std::size_t a, std::size_t b) { return std::equal(F.at(a), F.at(a) + F.stride, F.at(b)); }),
+                    order.end());
+        CubeList kept{F.stride, {}};
+        // A cube's fixed inputs and outputs folded into one word: a cube can
+        // contain another only if its word has no bit the other's lacks, a
+        // test that rejects most pairs before the full comparison.
+        std::vector<std::uint64_t> keptSigs;
+        for (const std::size_t k : order) {
+            const std::uint32_t* c = F.at(k);
+            const std::uint64_t sig = signature(c, withOutputs);
+            bool contained = false;
+            for (std::size_t j = 0; j < kept.size() && !contained; ++j)
+                contained = (keptSigs[j] & ~sig) == 0 && contains(kept.at(j), c, withOutputs);
+            if (!contained) {
+                kept.push(c);
+                keptSigs.push_back(sig);
+            }
+            check(kept.size());
+        }
+        return kept;
+    }
+
+    std::size_t limit;
+    double deadline;
+    Progress progress;
+    std::uint64_t steps = 0;
+    std::vector<std::uint32_t> ones, zeros;  // scratch of splitVariable
+};
+
+// A cover of everything outside output i's off-set. An off-set the type
+// does not list is the complement of the listed sets, whose union is then
+// the care set itself.
+SoPLA careSet(PLA& source, std::uint32_t i) {
+    if (source.type.r) return PLAComplement(source.getOffSet(i));
+    SoPLA care;
+    care.nInputs = source.nInputs;
+    if (source.type.f) care.AppendAll(source.getOnSet(i));
+    if (source.type.d) care.AppendAll(source.getDCSet(i));
+    return care;
+}
+
+}  // namespace
+
+Primes::Primes(PLA& src, PLA& target) : source(src), pool(target) {}
+
+bool Primes::Run() {
+    try {
+        Generator gen(source.nInputs, source.nOutputs, cubeLimit, deadline);
+        gen.total = 2 * std::uint64_t{source.nOutputs} - 1;
+        const std::size_t stride = 2 * gen.W + gen.Wo;
+        std::vector<CubeList> perOutput;
+        for (std::uint32_t i = 0; i < source.nOutputs; ++i) {
+            CubeList F{2 * gen.W, {}};
+            for (const CubeStd& c : careSet(source, i)) c.pack(F.push());
+            const CubeList P = gen.singleOutput(F);
+            CubeList tagged{stride, {}};
+            for (std::size_t k = 0; k < P.size(); ++k) {
+                std::uint32_t* c = tagged.push();
+                std::copy(P.at(k), P.at(k) + P.stride, c);
+                c[2 * gen.W + i / 32] |= 1u << (i % 32);
+            }
+            perOutput.push_back(std::move(tagged));
+            ++gen.done;
+        }
+        // Neighbours first, so that the merge is a balanced tree.
+        while (perOutput.size() > 1) {
+            std::vector<CubeList> next;
+            for (std::size_t k = 0; k + 1 < perOutput.size(); k += 2) {
+                next.push_back(gen.merge(perOutput[k], perOutput[k + 1]));
+                ++gen.done;
+            }
+            if (perOutput.size() % 2 != 0) next.push_back(std::move(perOutput.back()));
+            perOutput = std::move(next);
+        }
+        if (perOutput.empty()) return true;
+        const CubeList& all = perOutput.front();
+        Term t(source.nInputs, source.nOutputs);
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            const std::uint32_t* c = all.at(k);
+            for (std::uint32_t v = 0; v < source.nInputs; ++v) {
+                const std::uint32_t bit = 1u << (v % 32);
+                if (!(c[v / 32] & bit))
+                    t.setLit_dc(v);
+                else if (c[gen.W + v / 32] & bit)
+                    t.setLit_1(v);
+                else
+                    t.setLit_0(v);
+            }
+            for (std::uint32_t i = 0; i < source.nOutputs; ++i) {
+                if ((c[2 * gen.W + i / 32] >> (i % 32)) & 1u)
+                    t.setOM_1(i);
+                else
+                    t.setOM_0(i);
+            }
+            pool.AppendTerm(t);
+        }
+        return true;
+    } catch (const Stop&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        // The memory ceiling is a bound like the others: the run goes on without the primes.
+        return false;
+    }
+}
+
+}  // namespace kaon

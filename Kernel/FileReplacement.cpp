@@ -1,0 +1,105 @@
+#include "Kernel/FileReplacement.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "Kernel/Exceptions.h"
+
+namespace kaon {
+
+namespace {
+
+// The one temporary file a signal may have to remove, kept as a plain
+// character array because the handler may only make async-signal-safe calls.
+char pendingPath[4096];
+volatile std::sig_atomic_t pending = 0;
+
+void setPending(const std::string& path) {
+    if (path.size() >= sizeof pendingPath) return;  // mkstemp's names are shorter than any path limit
+    pending = 0;
+    std::memcpy(pendingPath, path.c_str(), path.size() + 1);
+    pending = 1;
+}
+
+extern "C" void removePendingAndReraise(int signal) {
+    if (pending) unlink(pendingPath);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+mode_t creationMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+FileReplacement::FileReplacement(const std::string& destination_) : destination(destination_), target(destination_) {
+    const auto cannot = [&] { return IOException("Cannot create a file: " + destination); };
+    struct stat info {};
+    if (lstat(destination.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        // Replace what the link points to, not the link.
+        std::error_code ec;
+        target = std::filesystem::weakly_canonical(destination, ec).string();
+        if (ec) throw cannot();
+    }
+
+    mode_t mode = creationMode();
+    if (stat(target.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) throw cannot();
+        if (!S_ISREG(info.st_mode)) {
+            out.open(target, std::ios::binary | std::ios::trunc);
+            if (!out.is_open()) throw cannot();
+            return;
+        }
+        if (access(target.c_str(), W_OK) != 0) throw cannot();
+        mode = info.st_mode & 07777;
+    }
+
+    const std::filesystem::path targetPath(target);
+    std::string pattern = (targetPath.parent_path() / ("." + targetPath.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = mkstemp(name.data());
+    if (fd < 0) throw cannot();
+    temporary = name.data();
+    setPending(temporary);
+    const bool modeSet = fchmod(fd, mode) == 0;
+    close(fd);
+    if (modeSet) out.open(temporary, std::ios::binary | std::ios::trunc);
+    if (!out.is_open()) {
+        unlink(temporary.c_str());
+        pending = 0;
+        throw cannot();
+    }
+}
+
+FileReplacement::~FileReplacement() {
+    if (committed || temporary.empty()) return;
+    out.close();
+    unlink(temporary.c_str());
+    pending = 0;
+}
+
+void FileReplacement::commit() {
+    out.close();
+    // A full disk or a lost device must not pass for a complete result file.
+    if (out.fail()) throw IOException("Cannot create a file: " + destination);
+    if (!temporary.empty() && std::rename(temporary.c_str(), target.c_str()) != 0)
+        throw IOException("Cannot create a file: " + destination);
+    committed = true;
+    pending = 0;
+}
+
+void RemovePendingFilesOnSignals() {
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, removePendingAndReraise);
+}
+
+}  // namespace kaon
