@@ -23,16 +23,9 @@
 #include <unordered_set>
 
 #include "Kernel/Exceptions.h"
+#include "Kernel/HDLNames.h"
 
 namespace kaon {
-
-std::string BaseName(const std::string& path) {
-    const auto dot = path.rfind('.');
-    std::string base = dot == std::string::npos ? path : path.substr(0, dot);
-    auto sep = base.rfind('\\');
-    if (sep == std::string::npos) sep = base.rfind('/');
-    return sep == std::string::npos ? base : base.substr(sep + 1);
-}
 
 namespace {
 
@@ -89,34 +82,15 @@ bool basicCandidate(const std::string& s) {
 }
 
 // Keys under which VHDL tells identifiers apart: basic ones regardless of
-// case, extended ones exactly, the two kinds never alike.
+// case, extended ones exactly (under "e", see Namer), the two kinds never alike.
 std::string basicKey(const std::string& s) {
     std::string key = "b";
     return key += lower(s);
 }
-std::string extendedKey(const std::string& text) {
-    std::string key = "e";
-    return key += text;
-}
 
-// The text an extended identifier carries for a name: printable ASCII as it
-// is, other bytes as %XX (an extended identifier holds graphic characters
-// only, and the file stays ASCII), "_" for an empty name (it may not be empty).
-std::string extendedText(const std::string& name) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string text;
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u <= 0x7E) {
-            text += c;
-        } else {
-            text += '%';
-            text += hex[u >> 4];
-            text += hex[u & 0xF];
-        }
-    }
-    return text.empty() ? "_" : text;
-}
+// The text an extended identifier carries for a name: an extended identifier
+// holds graphic characters only.
+std::string extendedText(const std::string& name) { return IdentifierText(name, ' '); }
 
 std::string extendedIdentifier(const std::string& text) {
     std::string id = "\\";
@@ -142,15 +116,10 @@ public:
     void takeBasic(const std::string& s) { used.insert(basicKey(s)); }
 
     // The first free extended identifier among text, text#2, text#3, ...
-    std::string takeExtended(const std::string& text) {
-        std::string candidate = text;
-        for (unsigned k = 2; used.contains(extendedKey(candidate)); ++k) candidate = text + "#" + std::to_string(k);
-        used.insert(extendedKey(candidate));
-        return candidate;
-    }
+    std::string takeExtended(const std::string& text) { return used.takeSuffixed(text, "e"); }
 
 private:
-    std::unordered_set<std::string> used;
+    NameSet used;
 };
 
 VHDLNames MakeNames(const PLA& pla, const std::string& base) {

@@ -5,13 +5,10 @@
 #include <iosfwd>
 #include <string>
 
+#include "Kernel/HDLNames.h"
 #include "Kernel/PLA.h"
 
 namespace kaon {
-
-// The entity name of a path: the extension cut at the last '.', then the
-// part after the last backslash (or, without one, after the last '/').
-std::string BaseName(const std::string& path);
 
 // Writes pla (which must list its on-set) as VHDL. Gives pla default names
 // and builds its index first. Names that VHDL does not take as they are are

@@ -57,8 +57,8 @@ TEST_F(KaonCli, BadCommandLinesNameTheProblemThenPrintUsage) {
     } cases[] = {
         {{}, "a source file and a destination file are needed"},
         {{"s.pla"}, "a source file and a destination file are needed"},
-        {{"s.pla", "out.txt"}, "the destination 'out.txt' must end in .pla, .vhd or .vhdl, or be '-'"},
-        {{"s.pla", "result"}, "the destination 'result' must end in .pla, .vhd or .vhdl, or be '-'"},
+        {{"s.pla", "out.txt"}, "the destination 'out.txt' must end in .pla, .vhd, .vhdl or .v, or be '-'"},
+        {{"s.pla", "result"}, "the destination 'result' must end in .pla, .vhd, .vhdl or .v, or be '-'"},
         {{"-x", "s.pla", "d.pla"}, "unknown option '-x'"},
         {{"-I", "3", "s.pla", "d.pla"}, "unknown option '-I'"},
         {{"s.pla", "d.pla", "-i"}, "-i needs a value"},

@@ -18,17 +18,9 @@ namespace {
 
 const std::filesystem::path corpusDir = std::filesystem::path(KAON_TEST_DATA_DIR) / "corpus";
 
-// The files that the reader accepts, as paths below corpusDir.
-std::vector<std::string> acceptedFiles() {
-    std::vector<std::string> files;
-    for (const auto& f : test::corpusIndexRows())
-        if (f.size() >= 7 && f[6] == "yes") files.push_back(f[0]);
-    return files;
-}
-
 TEST(VHDLCorpus, EveryAcceptedFileAnalyses) {
     KAON_REQUIRE_GHDL();
-    const auto files = acceptedFiles();
+    const auto files = test::acceptedCorpusFiles();
     ASSERT_FALSE(files.empty());
     // One directory and one GHDL call per suite and revision: entity names
     // (the file names) differ within a suite.
@@ -59,7 +51,7 @@ TEST(VHDLCorpus, EveryAcceptedFileAnalyses) {
 TEST(VHDLCorpus, SmallFunctionsSimulateToTheirOnAndOffSets) {
     KAON_REQUIRE_GHDL();
     std::size_t simulated = 0;
-    for (const auto& file : acceptedFiles()) {
+    for (const auto& file : test::acceptedCorpusFiles()) {
         SCOPED_TRACE(file);
         PLA pla;
         ReadPLA((corpusDir / file).string(), pla);

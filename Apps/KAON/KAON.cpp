@@ -35,6 +35,7 @@
 #include "Kernel/PLAFile.h"
 #include "Kernel/Profiling.h"
 #include "Kernel/VHDL.h"
+#include "Kernel/Verilog.h"
 
 namespace {
 
@@ -264,13 +265,14 @@ std::string lower(std::string s) {
     return s;
 }
 
-enum class Format { None, Pla, Vhdl };
+enum class Format { None, Pla, Vhdl, Verilog };
 
 Format formatOf(const std::string& destination) {
     if (destination == "-") return Format::Pla;
     const std::string ext = lower(extensionOf(destination));
     if (ext == "pla") return Format::Pla;
     if (ext == "vhd" || ext == "vhdl") return Format::Vhdl;
+    if (ext == "v") return Format::Verilog;
     return Format::None;
 }
 
@@ -281,7 +283,7 @@ std::string validate(int argc, const Settings& s) {
     if (s.check) return "";
     if (!s.destination) return "no destination file";
     if (formatOf(*s.destination) == Format::None)
-        return "the destination '" + *s.destination + "' must end in .pla, .vhd or .vhdl, or be '-'";
+        return "the destination '" + *s.destination + "' must end in .pla, .vhd, .vhdl or .v, or be '-'";
     return "";
 }
 
@@ -319,8 +321,11 @@ void readSource(const std::string& name, PLA& source) {
 }
 
 void write(std::ostream& out, const std::string& destination, PLA& result) {
-    if (formatOf(destination) == Format::Pla)
+    const Format format = formatOf(destination);
+    if (format == Format::Pla)
         WritePLA(out, result);
+    else if (format == Format::Verilog)
+        WriteVerilog(out, result, destination);
     else
         WriteVHDL(out, result, destination);
 }

@@ -16,12 +16,6 @@
 
 namespace kaon::test {
 
-inline std::string shellQuote(const std::string& s) {
-    std::string q = "'";
-    for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 inline bool ghdlAvailable() { return std::system("command -v ghdl >/dev/null 2>&1") == 0; }
 
 #define KAON_REQUIRE_GHDL() \

@@ -90,8 +90,7 @@ std::string readFile(const std::filesystem::path& p) {
     return s.str();
 }
 
-namespace {
-std::string quote(const std::string& s) {
+std::string shellQuote(const std::string& s) {
     std::string q = "'";
     for (char c : s) {
         if (c == '\'')
@@ -101,10 +100,8 @@ std::string quote(const std::string& s) {
     }
     return q + "'";
 }
-}  // namespace
 
-CommandResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::filesystem::path& cwd, const std::string& input) {
+CommandResult runShell(const std::string& command, const std::filesystem::path& cwd, const std::string& input) {
     const auto outFile = cwd / ".stdout";
     const auto errFile = cwd / ".stderr";
     const auto inFile = cwd / ".stdin";
@@ -112,11 +109,9 @@ CommandResult runProgram(const std::string& program, const std::vector<std::stri
     // Built piece by piece: GCC 12 misreports chained string concatenation
     // under -O2 (-Wrestrict).
     std::string cmd = "cd ";
-    cmd.append(quote(cwd.string())).append(" && ");
-    cmd.append(quote(std::string(KAON_BINARY_DIR).append("/").append(program)));
-    for (const auto& a : args) cmd.append(" ").append(quote(a));
-    cmd.append(" <").append(quote(inFile.string()));
-    cmd.append(" >").append(quote(outFile.string())).append(" 2>").append(quote(errFile.string()));
+    cmd.append(shellQuote(cwd.string())).append(" && ").append(command);
+    cmd.append(" <").append(shellQuote(inFile.string()));
+    cmd.append(" >").append(shellQuote(outFile.string())).append(" 2>").append(shellQuote(errFile.string()));
     CommandResult r;
     const int raw = std::system(cmd.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -126,6 +121,13 @@ CommandResult runProgram(const std::string& program, const std::vector<std::stri
     std::filesystem::remove(errFile);
     std::filesystem::remove(inFile);
     return r;
+}
+
+CommandResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::filesystem::path& cwd, const std::string& input) {
+    std::string cmd = shellQuote(std::string(KAON_BINARY_DIR).append("/").append(program));
+    for (const auto& a : args) cmd.append(" ").append(shellQuote(a));
+    return runShell(cmd, cwd, input);
 }
 
 std::vector<std::vector<std::string>> corpusIndexRows() {
@@ -139,6 +141,13 @@ std::vector<std::vector<std::string>> corpusIndexRows() {
         for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
     }
     return rows;
+}
+
+std::vector<std::string> acceptedCorpusFiles() {
+    std::vector<std::string> files;
+    for (const auto& f : corpusIndexRows())
+        if (f.size() >= 7 && f[6] == "yes") files.push_back(f[0]);
+    return files;
 }
 
 }  // namespace kaon::test

@@ -51,6 +51,13 @@ struct CommandResult {
     std::string err;
 };
 
+// s single-quoted for the shell.
+std::string shellQuote(const std::string& s);
+
+// Runs a shell command in directory cwd, with input as its standard input
+// (empty: none).
+CommandResult runShell(const std::string& command, const std::filesystem::path& cwd, const std::string& input = "");
+
 // Runs a program of the build (e.g. "kaon") with arguments, in directory cwd,
 // with input as its standard input (empty: none). Arguments are passed to the
 // shell single-quoted.
@@ -62,5 +69,8 @@ std::string readFile(const std::filesystem::path& p);
 // The lines of the corpus index (tests/data/corpus/INDEX.tsv) after its
 // header, each split at its tabs.
 std::vector<std::vector<std::string>> corpusIndexRows();
+
+// The corpus files that the reader accepts, as paths below tests/data/corpus.
+std::vector<std::string> acceptedCorpusFiles();
 
 }  // namespace kaon::test
