@@ -29,7 +29,7 @@ const char* const lastUsageLine = "standard output, and everything else the run 
 
 bool isUsage(const CommandResult& r) {
     const auto l = lines(r.out);
-    return l.size() > 2 && l[1] == "Syntax: kaon [options] source.pla dest.[pla | vhdl]" && l.back() == lastUsageLine;
+    return l.size() > 2 && l[1] == "Syntax: kaon [options] source.pla dest.[pla | vhdl | v]" && l.back() == lastUsageLine;
 }
 
 class KaonCli : public ::testing::Test {

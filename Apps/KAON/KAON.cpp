@@ -42,7 +42,7 @@ namespace {
 using namespace kaon;
 
 constexpr const char* usageText =
-    "Syntax: kaon [options] source.pla dest.[pla | vhdl]\n"
+    "Syntax: kaon [options] source.pla dest.[pla | vhdl | v]\n"
     "Options:\n"
     "   -i n      Define the number of iterations. 1 is default.\n"
     "   -CDFC n   Define CD/FC ratio (0-100). 0 is default (only CD-search is run).\n"
