@@ -10,7 +10,7 @@
 // column take it, and a greedy cover priced by the reduced costs improves
 // the best cover. The root also drops dominated rows and columns. The
 // branch is on the column whose averaged Lagrangean choice is the most
-// fractional, taking it first.
+// fractional (averaged choice nearest 0.6), taking it first.
 #pragma once
 
 #include <cstdint>
