@@ -9,8 +9,8 @@
 // best cover cannot be in a better cover that way), rows left with one free
 // column take it, and a greedy cover priced by the reduced costs improves
 // the best cover. The root also drops dominated rows and columns. The
-// branch is on the column whose averaged Lagrangean choice is the most
-// fractional (averaged choice nearest 0.6), taking it first.
+// branch is on a fractional column of the averaged Lagrangean choices (the
+// one nearest 0.6), taking it first.
 #pragma once
 
 #include <cstdint>
