@@ -52,8 +52,8 @@ SolveOutcome SolveCoveringWithin(const CovMatrix& matrix, int method, const Solv
     outcome.proven = method == 1 || method == 3;
     if (outcome.proven) {
         outcome.lowerBound = outcome.cost;
-    } else if (limits.costAware && matrix.rows() > 0) {
-        outcome.lowerBound = std::min(outcome.cost, FastCover(matrix).RootBound(outcome.cost));
+    } else if (limits.costAware) {
+        outcome.lowerBound = matrix.rows() == 0 ? 0 : std::min(outcome.cost, FastCover(matrix).RootBound(outcome.cost));
         outcome.proven = outcome.lowerBound >= outcome.cost;
     }
     return outcome;
