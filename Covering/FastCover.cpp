@@ -26,10 +26,10 @@ constexpr int kNodeSteps = 60;
 constexpr double kNodeLambda = 2.0;
 constexpr int kNodeStall = 10;
 constexpr double kMinLambda = 0.002;
-// The branch column: averaged Lagrangean choice nearest this, a little over
-// one half so that the first branch, which takes the column, is the likelier
-// one (on OR-Library sets B-D this halves the nodes against the most fractional).
-constexpr double kBranchTarget = 0.6;
+// The branch column: averaged Lagrangean choice nearest this, over one half
+// so that the first branch, which takes the column, is the likelier one (on
+// OR-Library sets B-D half the time of the most fractional; scpd3 a quarter).
+constexpr double kBranchTarget = 0.75;
 
 std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 

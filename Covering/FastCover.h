@@ -10,7 +10,7 @@
 // column take it, and a greedy cover priced by the reduced costs improves
 // the best cover. The root also drops dominated rows and columns. The
 // branch is on a fractional column of the averaged Lagrangean choices (the
-// one nearest 0.6), taking it first.
+// one nearest 0.75), taking it first.
 #pragma once
 
 #include <cstdint>
