@@ -1,8 +1,12 @@
 #include "Covering/Solvers.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "Covering/Aura.h"
+#include "Covering/CoverIndex.h"
+#include "Covering/FastCover.h"
 #include "Covering/HeurCover.h"
 #include "Covering/LagBaBCover.h"
 #include "Kernel/Exceptions.h"
@@ -28,6 +32,8 @@ std::vector<std::int32_t> SolveCovering(const CovMatrix& matrix, int method, con
             LagBaBCover solver(matrix);
             return solver.Solve();
         }
+        case 4:
+            return FastCover(matrix).Solve(SolveLimits{}).columns;
         default:
             throw RuntimeException("Cover::Method not implemented yet");
     }
@@ -35,12 +41,21 @@ std::vector<std::int32_t> SolveCovering(const CovMatrix& matrix, int method, con
 
 SolveOutcome SolveCoveringWithin(const CovMatrix& matrix, int method, const SolveLimits& limits,
                                  const RandomSource& random) {
-    (void)limits;  // every method runs to its end for now
+    if (method == 4) return FastCover(matrix).Solve(limits);
+    // Methods 1 and 3 run to their end whatever the limit, so their covers are minimal.
     SolveOutcome outcome;
-    outcome.columns = SolveCovering(matrix, method, random);
+    const bool weighted = method == 0 && limits.costAware &&
+                          std::adjacent_find(matrix.costs.begin(), matrix.costs.end(),
+                                             std::not_equal_to<>()) != matrix.costs.end();
+    outcome.columns = weighted ? WeightedGreedyCover(matrix) : SolveCovering(matrix, method, random);
     for (const std::int32_t c : outcome.columns) outcome.cost += matrix.costs[static_cast<std::uint32_t>(c)];
     outcome.proven = method == 1 || method == 3;
-    outcome.lowerBound = outcome.proven ? outcome.cost : 0;
+    if (outcome.proven) {
+        outcome.lowerBound = outcome.cost;
+    } else if (limits.costAware) {
+        outcome.lowerBound = matrix.rows() == 0 ? 0 : std::min(outcome.cost, FastCover(matrix).RootBound(outcome.cost));
+        outcome.proven = outcome.lowerBound >= outcome.cost;
+    }
     return outcome;
 }
 

@@ -25,6 +25,10 @@ std::vector<std::int32_t> SolveCovering(const CovMatrix& matrix, int method,
 struct SolveLimits {
     double seconds = 0;     // CPU seconds before the search stops with its best cover; 0: no limit
     bool progress = false;  // report progress on standard error
+    // Method 0 on unequal costs takes the cheapest column per newly covered
+    // row instead of LCMC's counts, and bounds its cover. The minimiser keeps
+    // LCMC, whose choices ignore costs by definition.
+    bool costAware = false;
 };
 
 // A solve's outcome: the cover and how close to the optimum it is known to be.

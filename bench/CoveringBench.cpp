@@ -1,11 +1,13 @@
 // LCMC on random covering matrices: sparse ones like those of real pools,
-// and denser ones where the selection steps have many ties.
+// and denser ones where the selection steps have many ties. The exact
+// methods on weighted matrices shaped like OR-Library sets 4 and 6.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <random>
 
 #include "Covering/HeurCover.h"
+#include "Covering/Solvers.h"
 
 namespace {
 
@@ -41,7 +43,30 @@ void LCMC(benchmark::State& state) {
     state.counters["columns_chosen"] = static_cast<double>(chosen);
 }
 
+void Exact(benchmark::State& state) {
+    const auto rows = static_cast<std::uint32_t>(state.range(1));
+    const auto columns = static_cast<std::uint32_t>(state.range(2));
+    kaon::CovMatrix m = randomMatrix(rows, columns, static_cast<unsigned>(state.range(3)));
+    std::mt19937 gen(columns);
+    std::uniform_int_distribution<std::int32_t> price(1, 100);
+    for (auto& cost : m.costs) cost = price(gen);
+    std::int64_t cost = 0;
+    for (auto _ : state) {
+        cost = kaon::SolveCoveringWithin(m, static_cast<int>(state.range(0)), kaon::SolveLimits{}).cost;
+        benchmark::DoNotOptimize(cost);
+    }
+    state.counters["cost"] = static_cast<double>(cost);
+}
+
 }  // namespace
+
+BENCHMARK(Exact)
+    ->ArgNames({"method", "rows", "cols", "permille"})
+    ->Args({3, 200, 1000, 20})
+    ->Args({4, 200, 1000, 20})
+    ->Args({3, 200, 1000, 50})
+    ->Args({4, 200, 1000, 50})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(LCMC)
     ->ArgNames({"rows", "cols", "permille"})

@@ -19,32 +19,82 @@ const std::string kDataDir = std::string(KAON_TEST_DATA_DIR) + "/covering/";
 // column 1 is essential for row 2, column 4 (cost 4) is dominated by column 3.
 const char* const kEssentials = "3 4\n1 2 3 4\n1 3\n1 1\n2 3 4\n";
 
-TEST(KaonCover, PrintsCostThenColumnsFromOne) {
+TEST(KaonCover, PrintsCostThenColumnsFromOneThenOptimal) {
     TempDir dir;
     dir.write("p.txt", kEssentials);
     const auto r = runProgram("kaon-cover", {"-CP", "1", "p.txt"}, dir.path());
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "4\n3 1\n");
+    EXPECT_EQ(r.out, "4\n3 1\noptimal\n");
     EXPECT_EQ(r.err, "");
 }
 
 // Every method reaches the one cover {1, 3}; each lists it in its own order.
+// The heuristic proves it too: its cover meets the Lagrangean bound.
 TEST(KaonCover, MethodChosenByCP) {
     TempDir dir;
     dir.write("p.txt", kEssentials);
-    for (const char* method : {"0", "1", "3"}) {
+    for (const char* method : {"0", "1", "3", "4"}) {
         const auto r = runProgram("kaon-cover", {"-CP", method, "p.txt"}, dir.path());
         EXPECT_EQ(r.status, 0) << method << ": " << r.err;
-        EXPECT_TRUE(r.out == "4\n1 3\n" || r.out == "4\n3 1\n") << method << ": " << r.out;
+        EXPECT_TRUE(r.out == "4\n1 3\noptimal\n" || r.out == "4\n3 1\noptimal\n") << method << ": " << r.out;
     }
 }
 
 TEST(KaonCover, EmptyProblemHasAnEmptyCover) {
     TempDir dir;
     dir.write("p.txt", "0 2\n5 6\n");
-    const auto r = runProgram("kaon-cover", {"-CP", "1", "p.txt"}, dir.path());
+    for (const char* method : {"0", "1", "3", "4"}) {
+        const auto r = runProgram("kaon-cover", {"-CP", method, "p.txt"}, dir.path());
+        EXPECT_EQ(r.status, 0) << method << ": " << r.err;
+        EXPECT_EQ(r.out, "0\n\noptimal\n") << method;
+    }
+}
+
+// The heuristic's cover on Beasley's scp41 (optimum 429) is not proven: the
+// third line gives the Lagrangean bound, below the cost and at most the optimum.
+TEST(KaonCover, UnprovenCoverPrintsItsBound) {
+    TempDir dir;
+    const auto r = runProgram("kaon-cover", {kDataDir + "scp41.txt"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream out(r.out);
+    std::string columns, word, tail;
+    long cost = 0, bound = 0;
+    out >> cost;
+    out.ignore();
+    std::getline(out, columns);
+    out >> word >> bound;
+    std::getline(out, tail);
+    EXPECT_EQ(word, "bound");
+    EXPECT_EQ(tail, " (not proven)");
+    EXPECT_GT(cost, 429);
+    EXPECT_LE(bound, 429);
+    EXPECT_GT(bound, 400);
+}
+
+// Weighted problems: -CP 0 takes the cheapest column per newly covered row,
+// not the column covering most rows.
+TEST(KaonCover, HeuristicPricesColumnsOnUnequalCosts) {
+    TempDir dir;
+    dir.write("p.txt", "3 4\n10 1 1 1\n2 1 2\n2 1 3\n2 1 4\n");
+    const auto r = runProgram("kaon-cover", {"p.txt"}, dir.path());
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "0\n\n");
+    EXPECT_EQ(r.out, "3\n2 3 4\noptimal\n");
+}
+
+// A limit too short for the search still prints a checked cover and its bound.
+TEST(KaonCover, TimeLimitGivesACoverAndItsBound) {
+    TempDir dir;
+    const auto r = runProgram("kaon-cover", {"-CP", "4", "-t", "0.000001", kDataDir + "scp41.txt"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream out(r.out);
+    std::string columns, third;
+    long cost = 0;
+    out >> cost;
+    out.ignore();
+    std::getline(out, columns);
+    std::getline(out, third);
+    EXPECT_GE(cost, 429);
+    EXPECT_TRUE(third == "optimal" || third.rfind("bound ", 0) == 0) << third;
 }
 
 // Beasley's scpe2 (50 rows, 500 columns, unit costs) and its published optimum;
@@ -89,13 +139,14 @@ TEST(KaonCover, BadCommandLinePrintsUsage) {
     dir.write("p.txt", kEssentials);
     const std::vector<std::vector<std::string>> cases = {
         {}, {"-CP", "1"}, {"-CP"}, {"p.txt", "-CP"}, {"-CP", "x", "p.txt"}, {"-CP", "1x", "p.txt"},
-        {"-cp", "1", "p.txt"}, {"-x", "p.txt"}, {"p.txt", "p.txt"},
+        {"-cp", "1", "p.txt"}, {"-x", "p.txt"}, {"p.txt", "p.txt"}, {"-t", "p.txt"}, {"-t", "0", "p.txt"},
+        {"-t", "-1", "p.txt"}, {"-t", "1s", "p.txt"},
     };
     for (const auto& args : cases) {
         const auto r = runProgram("kaon-cover", args, dir.path());
         EXPECT_EQ(r.status, 1) << testing::PrintToString(args);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err.rfind("Syntax: kaon-cover [-CP n] problem.txt\n", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.rfind("Syntax: kaon-cover [-CP n] [-t seconds] problem.txt\n", 0), 0u) << r.err;
     }
 }
 

@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -177,53 +174,6 @@ TEST(LagBaBCoverTest, KaonCoverSolvesWithMethodThree) {
     const test::CommandResult r = test::runProgram("kaon-cover", {"-CP", "3", (kData / "scp41.txt").string()}, dir.path());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "429");
-}
-
-// CBC's proven optimum of a 0-1 program, or -1 when cbc did not report one.
-std::int64_t cbcOptimum(const CovMatrix& m, const test::TempDir& dir) {
-    std::ostringstream lp;
-    lp << "Minimize\n obj:";
-    for (std::uint32_t c = 0; c < m.columns(); ++c) lp << " + " << m.costs[c] << " x" << c;
-    lp << "\nSubject To\n";
-    for (std::uint32_t r = 0; r < m.rows(); ++r) {
-        lp << " r" << r << ":";
-        for (std::uint32_t c = 0; c < m.columns(); ++c)
-            if (m.at(r, c)) lp << " + x" << c;
-        lp << " >= 1\n";
-    }
-    lp << "Binary\n";
-    for (std::uint32_t c = 0; c < m.columns(); ++c) lp << " x" << c << "\n";
-    lp << "End\n";
-    const auto model = dir.write("model.lp", lp.str());
-    const auto solution = dir.path() / "solution.txt";
-    const std::string command = "cbc '" + model.string() + "' solve solu '" + solution.string() + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) return -1;
-    std::ifstream in(solution);
-    std::string status, dash, objective, value;
-    double optimum = -1;
-    in >> status >> dash >> objective >> value >> optimum;
-    return status == "Optimal" ? static_cast<std::int64_t>(optimum + 0.5) : -1;
-}
-
-TEST(LagBaBCoverTest, CostEqualsCbcOptimum) {
-    if (std::system("command -v cbc >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "cbc is not on PATH (Debian package coinor-cbc); the comparison with CBC did not run";
-    struct Case {
-        std::uint32_t seed, rows, columns;
-        double density;
-        std::int32_t maxCost;
-    };
-    const std::vector<Case> cases = {
-        {11, 200, 300, 0.02, 20}, {13, 150, 400, 0.02, 100}, {14, 250, 250, 0.025, 5}, {17, 250, 200, 0.015, 1}};
-    const test::TempDir dir;
-    for (const Case& c : cases) {
-        const CovMatrix m = test::randomCovMatrix(c.seed, c.rows, c.columns, c.density, c.maxCost);
-        const std::int64_t optimum = cbcOptimum(m, dir);
-        ASSERT_GE(optimum, 0) << "cbc failed on seed " << c.seed;
-        const std::vector<std::int32_t> result = SolveCovering(m, 3);
-        EXPECT_TRUE(test::covers(m, result)) << "seed " << c.seed;
-        EXPECT_EQ(test::costOf(m, result), optimum) << "seed " << c.seed;
-    }
 }
 
 }  // namespace

@@ -1,0 +1,476 @@
+#include "Covering/FastCover.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "Kernel/CpuTime.h"
+#include "Kernel/Exceptions.h"
+
+namespace kaon {
+namespace {
+
+// Costs are integers, so a node whose bound exceeds upper - 1 holds no better
+// cover; the margin absorbs the rounding of the bound's sums.
+constexpr double kMargin = 1e-6;
+
+// The subgradient schedules: the root climbs long and from a wide step; a
+// node starts from its parent's multipliers and only needs a short climb.
+constexpr int kRootSteps = 3000;
+constexpr double kRootLambda = 2.0;
+constexpr int kRootStall = 20;
+constexpr int kNodeSteps = 60;
+constexpr double kNodeLambda = 2.0;
+constexpr int kNodeStall = 10;
+constexpr double kMinLambda = 0.002;
+// The branch column: averaged Lagrangean choice nearest this, over one half
+// so that the first branch, which takes the column, is the likelier one (on
+// OR-Library sets B-D half the time of the most fractional; scpd3 a quarter).
+constexpr double kBranchTarget = 0.75;
+
+std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
+
+}  // namespace
+
+FastCover::FastCover(const CovMatrix& matrix) : index(matrix), m(index.rows), n(index.columns) {
+    for (std::int32_t i = 0; i < m; ++i)
+        if (index.ColumnsOf(i).empty())
+            throw RuntimeException("FastCover::Solve: Something's wrong. Some rows are not covered.");
+    if (std::any_of(index.costs.begin(), index.costs.end(), [](std::int32_t c) { return c < 0; }))
+        throw RuntimeException("FastCover::Solve: Negative column cost");
+    state.assign(At(n), kFree);
+    rowCover.assign(At(m), 0);
+    rowLive.assign(At(m), 1);
+    rowFree.resize(At(m));
+    for (std::int32_t i = 0; i < m; ++i) rowFree[At(i)] = static_cast<std::int32_t>(index.ColumnsOf(i).size());
+    u.assign(At(m), 0);
+    bestU.assign(At(m), 0);
+    subgradient.assign(At(m), 0);
+    reduced.assign(At(n), 0);
+    xAverage.assign(At(n), 0);
+    mark.assign(At(std::max(m, n)), 0);
+    scratchUsable.assign(At(n), 0);
+    scratchPrice.assign(At(n), 0);
+    // A row's multiplier starts at the least cost per row of its columns.
+    for (std::int32_t i = 0; i < m; ++i) {
+        double least = std::numeric_limits<double>::max();
+        for (const std::int32_t j : index.ColumnsOf(i))
+            least = std::min(least, static_cast<double>(index.costs[At(j)]) /
+                                        static_cast<double>(index.RowsOf(j).size()));
+        u[At(i)] = least;
+    }
+}
+
+void FastCover::Take(std::int32_t j) {
+    state[At(j)] = kTaken;
+    fixedCost += index.costs[At(j)];
+    trail.push_back(j);
+    for (const std::int32_t i : index.RowsOf(j)) {
+        --rowFree[At(i)];
+        ++rowCover[At(i)];
+    }
+}
+
+void FastCover::Forbid(std::int32_t j) {
+    state[At(j)] = kForbidden;
+    trail.push_back(~j);
+    for (const std::int32_t i : index.RowsOf(j)) {
+        --rowFree[At(i)];
+        if (rowCover[At(i)] == 0 && rowFree[At(i)] <= 1) pending.push_back(i);
+    }
+}
+
+void FastCover::Undo(std::size_t markAt) {
+    while (trail.size() > markAt) {
+        const std::int32_t t = trail.back();
+        trail.pop_back();
+        const std::int32_t j = t >= 0 ? t : ~t;
+        state[At(j)] = kFree;
+        if (t >= 0) fixedCost -= index.costs[At(j)];
+        for (const std::int32_t i : index.RowsOf(j)) {
+            ++rowFree[At(i)];
+            if (t >= 0) --rowCover[At(i)];
+        }
+    }
+}
+
+bool FastCover::Propagate() {
+    while (!pending.empty()) {
+        const std::int32_t i = pending.back();
+        pending.pop_back();
+        if (rowCover[At(i)] != 0) continue;
+        if (rowFree[At(i)] == 0) {
+            pending.clear();
+            return false;
+        }
+        if (rowFree[At(i)] > 1) continue;
+        for (const std::int32_t j : index.ColumnsOf(i)) {
+            if (state[At(j)] != kFree) continue;
+            Take(j);
+            break;
+        }
+    }
+    return true;
+}
+
+bool FastCover::RowDominance() {
+    // Row i is dropped when another open row's free columns all cover i:
+    // covering that row covers i. Of two equal rows the later one goes.
+    bool changed = false;
+    for (std::int32_t i = 0; i < m; ++i) {
+        if (rowCover[At(i)] != 0) continue;
+        std::int32_t pivot = -1;
+        for (const std::int32_t j : index.ColumnsOf(i)) {
+            if (state[At(j)] != kFree) continue;
+            mark[At(j)] = 1;
+            if (pivot < 0 || index.RowsOf(j).size() < index.RowsOf(pivot).size()) pivot = j;
+        }
+        for (const std::int32_t k : index.RowsOf(pivot)) {
+            if (k == i || rowCover[At(k)] != 0 || rowFree[At(k)] > rowFree[At(i)]) continue;
+            if (rowFree[At(k)] == rowFree[At(i)] && k > i) continue;
+            bool inside = true;
+            for (const std::int32_t j : index.ColumnsOf(k))
+                if (state[At(j)] == kFree && mark[At(j)] == 0) {
+                    inside = false;
+                    break;
+                }
+            if (!inside) continue;
+            rowLive[At(i)] = 0;
+            ++rowCover[At(i)];
+            changed = true;
+            break;
+        }
+        for (const std::int32_t j : index.ColumnsOf(i)) mark[At(j)] = 0;
+    }
+    return changed;
+}
+
+bool FastCover::ColumnDominance() {
+    // Column j goes when one free column covers its open rows at no more
+    // cost, or when the cheapest other columns of its rows cost no more
+    // together. Either way some minimum cover avoids j.
+    bool changed = false;
+    for (std::int32_t j = 0; j < n; ++j) {
+        if (state[At(j)] != kFree) continue;
+        std::int32_t openCount = 0;
+        std::int32_t pivot = -1;
+        double cheapest = 0;
+        for (const std::int32_t i : index.RowsOf(j)) {
+            if (rowCover[At(i)] != 0) continue;
+            ++openCount;
+            mark[At(i)] = 1;
+            if (pivot < 0 || rowFree[At(i)] < rowFree[At(pivot)]) pivot = i;
+            double least = std::numeric_limits<double>::max();
+            for (const std::int32_t k : index.ColumnsOf(i))
+                if (k != j && state[At(k)] == kFree) least = std::min(least, static_cast<double>(index.costs[At(k)]));
+            cheapest += least;
+        }
+        const std::int32_t cost = index.costs[At(j)];
+        bool dominated = openCount == 0 || static_cast<double>(cost) >= cheapest;
+        if (!dominated) {
+            for (const std::int32_t k : index.ColumnsOf(pivot)) {
+                if (k == j || state[At(k)] != kFree || index.costs[At(k)] > cost) continue;
+                std::int32_t hits = 0;
+                for (const std::int32_t i : index.RowsOf(k)) hits += mark[At(i)];
+                if (hits < openCount) continue;
+                if (index.costs[At(k)] == cost && k > j) {
+                    // Equal cost: j yields only when k does not cover exactly the same rows,
+                    // or when it comes later.
+                    std::int32_t kOpen = 0;
+                    for (const std::int32_t i : index.RowsOf(k)) kOpen += rowCover[At(i)] == 0 ? 1 : 0;
+                    if (kOpen == openCount) continue;
+                }
+                dominated = true;
+                break;
+            }
+        }
+        for (const std::int32_t i : index.RowsOf(j)) mark[At(i)] = 0;
+        if (!dominated) continue;
+        Forbid(j);
+        changed = true;
+    }
+    return changed;
+}
+
+void FastCover::ReduceRoot() {
+    for (std::int32_t i = 0; i < m; ++i) pending.push_back(i);
+    for (int pass = 0; pass < 4; ++pass) {
+        Propagate();
+        const bool rows = RowDominance();
+        const bool columns = ColumnDominance();
+        if (!rows && !columns) break;
+    }
+    Propagate();
+    trail.clear();
+}
+
+void FastCover::BuildActive() {
+    openRows.clear();
+    for (std::int32_t i = 0; i < m; ++i)
+        if (rowCover[At(i)] == 0) openRows.push_back(i);
+    activeCols.clear();
+    activeStart.clear();
+    activeRows.clear();
+    activeStart.push_back(0);
+    for (std::int32_t j = 0; j < n; ++j) {
+        if (state[At(j)] != kFree) continue;
+        const std::size_t before = activeRows.size();
+        for (const std::int32_t i : index.RowsOf(j))
+            if (rowCover[At(i)] == 0) activeRows.push_back(i);
+        if (activeRows.size() == before) continue;
+        activeCols.push_back(j);
+        activeStart.push_back(static_cast<std::int32_t>(activeRows.size()));
+    }
+}
+
+double FastCover::LagrangeanValue(std::vector<double>& rc) const {
+    double value = static_cast<double>(fixedCost);
+    for (const std::int32_t i : openRows) value += u[At(i)];
+    for (std::size_t a = 0; a < activeCols.size(); ++a) {
+        const std::int32_t j = activeCols[a];
+        double r = index.costs[At(j)];
+        for (std::int32_t p = activeStart[a]; p < activeStart[a + 1]; ++p) r -= u[At(activeRows[At(p)])];
+        rc[At(j)] = r;
+        if (r < 0) value += r;
+    }
+    return value;
+}
+
+bool FastCover::Cuts(double bound) const {
+    return bound - kMargin > static_cast<double>(upper - 1);
+}
+
+bool FastCover::Ascend(int maxSteps, double lambda, int stallSteps, bool heuristicOften) {
+    double bestValue = -std::numeric_limits<double>::max();
+    int stall = 0;
+    for (int step = 0; step < maxSteps; ++step) {
+        ++stats.steps;
+        const double value = LagrangeanValue(reduced);
+        for (const std::int32_t i : openRows) subgradient[At(i)] = 1;
+        for (std::size_t a = 0; a < activeCols.size(); ++a) {
+            const std::int32_t j = activeCols[a];
+            const double x = reduced[At(j)] < 0 ? 1.0 : 0.0;
+            xAverage[At(j)] = step == 0 ? x : 0.9 * xAverage[At(j)] + 0.1 * x;
+            if (x == 0) continue;
+            for (std::int32_t p = activeStart[a]; p < activeStart[a + 1]; ++p) subgradient[At(activeRows[At(p)])] -= 1;
+        }
+        if (value > bestValue + kMargin) {
+            bestValue = value;
+            for (const std::int32_t i : openRows) bestU[At(i)] = u[At(i)];
+            stall = 0;
+        } else if (++stall >= stallSteps) {
+            lambda /= 2;
+            stall = 0;
+        }
+        if (Cuts(bestValue)) break;
+        if (heuristicOften && step % 10 == 0) {
+            Heuristic(reduced);
+            if (Cuts(bestValue)) break;
+        }
+        double norm = 0;
+        for (const std::int32_t i : openRows) {
+            double& s = subgradient[At(i)];
+            if (s < 0 && u[At(i)] <= 0) s = 0;
+            norm += s * s;
+        }
+        // A zero subgradient: the Lagrangean choice is a cover on which the
+        // bound is its cost, so nothing better lies in this node.
+        if (norm == 0 || lambda < kMinLambda) break;
+        if (step % 64 == 63 && OutOfTime()) break;
+        const double t = lambda * (static_cast<double>(upper) - value) / norm;
+        for (const std::int32_t i : openRows) u[At(i)] = std::max(0.0, u[At(i)] + t * subgradient[At(i)]);
+    }
+    for (const std::int32_t i : openRows) u[At(i)] = bestU[At(i)];
+    nodeBound = bestValue;
+    return !Cuts(bestValue);
+}
+
+void FastCover::Heuristic(const std::vector<double>& rc) {
+    scratchCover.clear();
+    for (std::int32_t j = 0; j < n; ++j) {
+        scratchUsable[At(j)] = 0;
+        if (state[At(j)] == kTaken) scratchCover.push_back(j);
+    }
+    for (const std::int32_t j : activeCols) {
+        scratchUsable[At(j)] = 1;
+        scratchPrice[At(j)] = rc[At(j)];
+    }
+    const std::int64_t cost = greedy.Run(index, rowLive, scratchUsable, scratchPrice, scratchCover);
+    if (cost >= 0) Offer(cost, scratchCover);
+}
+
+void FastCover::Offer(std::int64_t cost, const std::vector<std::int32_t>& cover) {
+    if (haveBest && cost >= upper) return;
+    haveBest = true;
+    upper = cost;
+    best = cover;
+    std::sort(best.begin(), best.end());
+}
+
+int FastCover::FixByReducedCost() {
+    int fixed = 0;
+    for (const std::int32_t j : activeCols) {
+        if (state[At(j)] != kFree) continue;
+        const double r = reduced[At(j)];
+        if (r > 0 && Cuts(nodeBound + r)) {
+            Forbid(j);
+            ++fixed;
+        } else if (r < 0 && Cuts(nodeBound - r)) {
+            Take(j);
+            ++fixed;
+        }
+    }
+    return fixed;
+}
+
+FastCover::Outcome FastCover::Evaluate(bool root) {
+    ++stats.nodes;
+    for (int round = 0;; ++round) {
+        if (!Propagate()) return Outcome::kCut;
+        BuildActive();
+        if (openRows.empty()) {
+            Heuristic(reduced);
+            return Outcome::kLeaf;
+        }
+        if (Cuts(static_cast<double>(fixedCost))) return Outcome::kCut;
+        if (round > 0 && OutOfTime()) return Outcome::kBranch;
+        const bool open = root && round == 0 ? Ascend(kRootSteps, kRootLambda, kRootStall, true)
+                                             : Ascend(kNodeSteps, kNodeLambda, kNodeStall, false);
+        if (!open) return Outcome::kCut;
+        nodeBound = std::max(nodeBound, LagrangeanValue(reduced));
+        Heuristic(reduced);
+        if (Cuts(nodeBound)) return Outcome::kCut;
+        if (FixByReducedCost() == 0 || round >= 4) break;
+    }
+    if (!Propagate()) return Outcome::kCut;
+    BuildActive();
+    if (openRows.empty()) {
+        Heuristic(reduced);
+        return Outcome::kLeaf;
+    }
+    LagrangeanValue(reduced);
+    return Outcome::kBranch;
+}
+
+std::int32_t FastCover::BranchColumn() const {
+    std::int32_t pick = -1;
+    double pickScore = -1;
+    for (const std::int32_t j : activeCols) {
+        const double x = xAverage[At(j)];
+        const double score = -std::abs(x - kBranchTarget);
+        if (score > pickScore || (score == pickScore && reduced[At(j)] < reduced[At(pick)])) {
+            pick = j;
+            pickScore = score;
+        }
+    }
+    if (pickScore > 0.01 - kBranchTarget) return pick;
+    // No column is ever chosen: branch on the cheapest column of the row with the fewest.
+    std::int32_t row = openRows.front();
+    for (const std::int32_t i : openRows)
+        if (rowFree[At(i)] < rowFree[At(row)]) row = i;
+    pick = -1;
+    for (const std::int32_t j : index.ColumnsOf(row))
+        if (state[At(j)] == kFree && (pick < 0 || reduced[At(j)] < reduced[At(pick)])) pick = j;
+    return pick;
+}
+
+bool FastCover::OutOfTime() {
+    if (limitSeconds <= 0 && !progress) return false;
+    const double now = static_cast<double>(ProcessCpuSeconds()) - startSeconds;
+    if (progress && now >= lastReport + 1) {
+        lastReport = now;
+        std::int64_t bound = upper;
+        for (const Frame& f : stack)
+            if (!f.second) bound = std::min(bound, f.bound);
+        if (!stack.empty()) bound = std::min(bound, stack.back().bound);
+        std::fprintf(stderr, "\rnodes %llu  best %lld  bound %lld   ", static_cast<unsigned long long>(stats.nodes),
+                     static_cast<long long>(upper), static_cast<long long>(bound));
+        std::fflush(stderr);
+    }
+    if (limitSeconds > 0 && now >= limitSeconds) stopped = true;
+    return stopped;
+}
+
+std::int64_t FastCover::RootBound(std::int64_t knownUpper) {
+    upper = knownUpper;
+    haveBest = true;
+    BuildActive();
+    if (openRows.empty()) return 0;
+    Ascend(kRootSteps, kRootLambda, kRootStall, false);
+    return std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(nodeBound - kMargin)));
+}
+
+SolveOutcome FastCover::Solve(const SolveLimits& limits) {
+    limitSeconds = limits.seconds;
+    progress = limits.progress && isatty(2) != 0;
+    startSeconds = static_cast<double>(ProcessCpuSeconds());
+    lastReport = 0;
+
+    ReduceRoot();
+    {
+        std::fill(scratchPrice.begin(), scratchPrice.end(), 0.0);
+        scratchCover.clear();
+        for (std::int32_t j = 0; j < n; ++j) {
+            scratchUsable[At(j)] = state[At(j)] == kFree ? 1 : 0;
+            scratchPrice[At(j)] = index.costs[At(j)];
+            if (state[At(j)] == kTaken) scratchCover.push_back(j);
+        }
+        Offer(greedy.Run(index, rowLive, scratchUsable, scratchPrice, scratchCover), scratchCover);
+    }
+
+    const auto ceilBound = [](double b) { return static_cast<std::int64_t>(std::ceil(b - kMargin)); };
+    std::int64_t rootBound = 0;
+    Outcome outcome = Evaluate(true);
+    rootBound = outcome == Outcome::kBranch ? ceilBound(nodeBound) : upper;
+    while (!stopped) {
+        if (outcome == Outcome::kBranch && !OutOfTime()) {
+            const std::int32_t j = BranchColumn();
+            const std::size_t depth = stack.size();
+            if (savedU.size() <= depth) savedU.emplace_back();
+            savedU[depth].assign(u.begin(), u.end());
+            stack.push_back({j, false, trail.size(), ceilBound(nodeBound)});
+            Take(j);
+            outcome = Evaluate(false);
+            continue;
+        }
+        if (stopped) break;
+        bool resumed = false;
+        while (!stack.empty() && !resumed) {
+            Frame& f = stack.back();
+            Undo(f.trailMark);
+            if (f.second || f.bound >= upper) {
+                stack.pop_back();
+                continue;
+            }
+            f.second = true;
+            const std::vector<float>& saved = savedU[stack.size() - 1];
+            for (std::size_t i = 0; i < saved.size(); ++i) u[i] = saved[i];
+            Forbid(f.column);
+            outcome = Evaluate(false);
+            resumed = true;
+        }
+        if (!resumed) break;
+    }
+
+    if (lastReport > 0) std::fprintf(stderr, "\r%60s\r", "");
+    SolveOutcome result;
+    result.columns = best;
+    result.cost = upper;
+    result.stopped = stopped;
+    result.proven = !stopped;
+    if (stopped) {
+        std::int64_t bound = stack.empty() ? rootBound : stack.back().bound;
+        for (const Frame& f : stack)
+            if (!f.second) bound = std::min(bound, f.bound);
+        result.lowerBound = std::min(std::max(bound, rootBound), upper);
+    } else {
+        result.lowerBound = upper;
+    }
+    result.proven = result.proven || result.lowerBound >= upper;
+    return result;
+}
+
+}  // namespace kaon

@@ -1,0 +1,109 @@
+// Exact, cost-aware unate covering built for speed (covering method 4).
+//
+// Depth-first branch and bound on one set of incremental structures: a
+// column is free, taken or forbidden, and every change is undone from a
+// trail, so a node allocates nothing. At every node the Lagrangean bound
+// (row multipliers, subgradient steps warm-started from the parent) is
+// raised until it cuts the node or stalls; its reduced costs then fix
+// columns (a column whose inclusion, or exclusion, lifts the bound past the
+// best cover cannot be in a better cover that way), rows left with one free
+// column take it, and a greedy cover priced by the reduced costs improves
+// the best cover. The root also drops dominated rows and columns. The
+// branch is on a fractional column of the averaged Lagrangean choices (the
+// one nearest 0.75), taking it first.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Covering/CoverIndex.h"
+#include "Covering/CovMatrix.h"
+#include "Covering/Solvers.h"
+
+namespace kaon {
+
+class FastCover {
+public:
+    // Raises RuntimeException when a row has no column or a cost is negative.
+    explicit FastCover(const CovMatrix& matrix);
+
+    // The best cover found (columns in increasing order), its cost and the
+    // bound reached; proven when the search ended before the limit.
+    SolveOutcome Solve(const SolveLimits& limits);
+    // A lower bound from the root's subgradient steps alone; upper: the cost
+    // of a known cover (the steps aim at it).
+    std::int64_t RootBound(std::int64_t upper);
+
+    struct Stats {
+        std::uint64_t nodes = 0;
+        std::uint64_t steps = 0;  // subgradient steps
+    };
+    const Stats& SearchStats() const noexcept { return stats; }
+
+private:
+    enum : std::uint8_t { kFree = 0, kTaken = 1, kForbidden = 2 };
+    enum class Outcome { kCut, kLeaf, kBranch };
+
+    void ReduceRoot();
+    bool RowDominance();
+    bool ColumnDominance();
+    void Take(std::int32_t j);
+    void Forbid(std::int32_t j);
+    void Undo(std::size_t mark);
+    bool Propagate();  // essentials; false when a row has no free column left
+    void BuildActive();
+    double LagrangeanValue(std::vector<double>& reduced) const;
+    // Subgradient steps on u; false when the node is cut.
+    bool Ascend(int maxSteps, double lambda, int stallSteps, bool heuristicOften);
+    int FixByReducedCost();
+    void Heuristic(const std::vector<double>& reduced);
+    void Offer(std::int64_t cost, const std::vector<std::int32_t>& cover);
+    Outcome Evaluate(bool root);
+    std::int32_t BranchColumn() const;
+    bool Cuts(double bound) const;
+    bool OutOfTime();
+
+    CoverIndex index;
+    std::int32_t m = 0, n = 0;
+    std::vector<std::uint8_t> state;       // per column
+    std::vector<std::int32_t> rowCover;    // taken columns meeting the row; dropped rows hold 1 for good
+    std::vector<std::int32_t> rowFree;     // free columns meeting the row
+    std::vector<std::uint8_t> rowLive;     // not dropped by dominance
+    std::vector<std::int32_t> trail;       // j for a take, ~j for a forbid
+    std::vector<std::int32_t> pending;     // rows to check for essentials
+    std::int64_t fixedCost = 0;
+
+    // The node's free columns that meet an uncovered row, with those rows.
+    std::vector<std::int32_t> activeCols, activeStart, activeRows, openRows;
+    std::vector<double> u, bestU, reduced, xAverage;
+    std::vector<double> subgradient;
+    double nodeBound = 0;
+
+    std::int64_t upper = 0;  // cost of the best cover; a node must beat it
+    std::vector<std::int32_t> best;
+    bool haveBest = false;
+
+    GreedyCover greedy;
+    std::vector<std::int32_t> scratchCover;
+    std::vector<std::uint8_t> scratchOpen, scratchUsable;
+    std::vector<double> scratchPrice;
+    std::vector<std::uint8_t> mark;
+
+    struct Frame {
+        std::int32_t column;
+        bool second;          // the exclusion branch is under way
+        std::size_t trailMark;
+        std::int64_t bound;   // the node's bound, rounded up
+    };
+    std::vector<Frame> stack;
+    std::vector<std::vector<float>> savedU;  // the branching node's multipliers, per depth
+
+    double limitSeconds = 0;
+    double startSeconds = 0;
+    double lastReport = 0;
+    bool progress = false;
+    bool stopped = false;
+    Stats stats;
+};
+
+}  // namespace kaon

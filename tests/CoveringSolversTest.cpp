@@ -1,0 +1,187 @@
+// Every covering method through the one dispatch, from one table: the exact
+// methods against exhaustive search and CBC, every method against the time
+// limit and the bound it reports.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Covering/CoverIndex.h"
+#include "Covering/FastCover.h"
+#include "Covering/ORLibrary.h"
+#include "Covering/Solvers.h"
+#include "Kernel/Exceptions.h"
+#include "Support/CoveringFixtures.h"
+#include "Support/TestSupport.h"
+
+namespace kaon {
+namespace {
+
+const std::filesystem::path kData = std::filesystem::path(KAON_TEST_DATA_DIR) / "covering";
+
+struct Method {
+    int number;
+    const char* name;
+    bool weightedMedium;  // fast enough on weighted problems of a few hundred rows
+};
+
+const Method kExact[] = {{1, "Aura-II", false}, {3, "Lagrangean B&B", true}, {4, "FastCover", true}};
+
+class ExactMethod : public testing::TestWithParam<Method> {};
+
+SolveOutcome Solve(const CovMatrix& m, int method, double seconds = 0) {
+    SolveLimits limits;
+    limits.seconds = seconds;
+    return SolveCoveringWithin(m, method, limits);
+}
+
+TEST_P(ExactMethod, CostEqualsExhaustiveOptimum) {
+    for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+        const std::uint32_t rows = 3 + seed % 12;
+        const std::uint32_t columns = 4 + seed % 13;
+        const CovMatrix m = test::randomCovMatrix(seed, rows, columns, 0.15 + 0.05 * (seed % 5), seed % 3 == 0 ? 1 : 30);
+        const SolveOutcome outcome = Solve(m, GetParam().number);
+        ASSERT_TRUE(test::covers(m, outcome.columns)) << "seed " << seed;
+        EXPECT_EQ(test::costOf(m, outcome.columns), test::exhaustiveOptimum(m)) << "seed " << seed;
+        EXPECT_EQ(outcome.cost, test::costOf(m, outcome.columns)) << "seed " << seed;
+        EXPECT_TRUE(outcome.proven) << "seed " << seed;
+        EXPECT_EQ(outcome.lowerBound, outcome.cost) << "seed " << seed;
+        EXPECT_FALSE(outcome.stopped) << "seed " << seed;
+    }
+}
+
+TEST_P(ExactMethod, ZeroCostColumnsAndEmptyMatrices) {
+    const CovMatrix free = test::makeCovMatrix({"110", "011"}, {0, 5, 0});
+    EXPECT_EQ(Solve(free, GetParam().number).cost, 0);
+    const CovMatrix empty(0, 3);
+    EXPECT_TRUE(Solve(empty, GetParam().number).columns.empty());
+}
+
+TEST_P(ExactMethod, ReachesORLibraryOptimum) {
+    const CovMatrix m = ReadORLibrary((kData / "scpe2.txt").string());
+    const SolveOutcome outcome = Solve(m, GetParam().number);
+    EXPECT_TRUE(test::covers(m, outcome.columns));
+    EXPECT_EQ(outcome.cost, 5);
+}
+
+// CBC's proven optimum of a 0-1 program, or -1 when cbc did not report one.
+std::int64_t cbcOptimum(const CovMatrix& m, const test::TempDir& dir) {
+    std::ostringstream lp;
+    lp << "Minimize\n obj:";
+    for (std::uint32_t c = 0; c < m.columns(); ++c) lp << " + " << m.costs[c] << " x" << c;
+    lp << "\nSubject To\n";
+    for (std::uint32_t r = 0; r < m.rows(); ++r) {
+        lp << " r" << r << ":";
+        for (std::uint32_t c = 0; c < m.columns(); ++c)
+            if (m.at(r, c)) lp << " + x" << c;
+        lp << " >= 1\n";
+    }
+    lp << "Binary\n";
+    for (std::uint32_t c = 0; c < m.columns(); ++c) lp << " x" << c << "\n";
+    lp << "End\n";
+    const auto model = dir.write("model.lp", lp.str());
+    const auto solution = dir.path() / "solution.txt";
+    const std::string command = "cbc '" + model.string() + "' solve solu '" + solution.string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return -1;
+    std::ifstream in(solution);
+    std::string status, dash, objective, value;
+    double optimum = -1;
+    in >> status >> dash >> objective >> value >> optimum;
+    return status == "Optimal" ? static_cast<std::int64_t>(optimum + 0.5) : -1;
+}
+
+TEST_P(ExactMethod, CostEqualsCbcOptimum) {
+    if (std::system("command -v cbc >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "cbc is not on PATH (Debian package coinor-cbc); the comparison with CBC did not run";
+    struct Case {
+        std::uint32_t seed, rows, columns;
+        double density;
+        std::int32_t maxCost;
+    };
+    const std::vector<Case> weighted = {
+        {11, 200, 300, 0.02, 20}, {13, 150, 400, 0.02, 100}, {14, 250, 250, 0.025, 5}, {19, 120, 140, 0.05, 100}};
+    const std::vector<Case> unit = {{17, 250, 200, 0.015, 1}, {23, 60, 120, 0.08, 1}};
+    const test::TempDir dir;
+    for (const auto* cases : {&unit, &weighted}) {
+        if (cases == &weighted && !GetParam().weightedMedium) continue;
+        for (const Case& c : *cases) {
+            const CovMatrix m = test::randomCovMatrix(c.seed, c.rows, c.columns, c.density, c.maxCost);
+            const std::int64_t optimum = cbcOptimum(m, dir);
+            ASSERT_GE(optimum, 0) << "cbc failed on seed " << c.seed;
+            const SolveOutcome outcome = Solve(m, GetParam().number);
+            EXPECT_TRUE(test::covers(m, outcome.columns)) << "seed " << c.seed;
+            EXPECT_EQ(test::costOf(m, outcome.columns), optimum) << "seed " << c.seed;
+        }
+    }
+}
+
+TEST_P(ExactMethod, UncoverableRowsAndNegativeCostsAreErrors) {
+    EXPECT_THROW(Solve(test::makeCovMatrix({"10", "00"}), GetParam().number), RuntimeException);
+    EXPECT_THROW(Solve(test::makeCovMatrix({"11"}, {1, -1}), GetParam().number), RuntimeException);
+}
+
+INSTANTIATE_TEST_SUITE_P(Covering, ExactMethod, testing::ValuesIn(kExact),
+                         [](const testing::TestParamInfo<Method>& p) { return "CP" + std::to_string(p.param.number); });
+
+// A search stopped by its limit: a checked cover, not proven, and a bound
+// between the root's and the cover's cost.
+TEST(FastCover, TimeLimitGivesACoverAndABound) {
+    const CovMatrix m = test::randomCovMatrix(5, 300, 3000, 0.02, 100);
+    const SolveOutcome outcome = Solve(m, 4, 1e-6);
+    EXPECT_TRUE(test::covers(m, outcome.columns));
+    EXPECT_EQ(outcome.cost, test::costOf(m, outcome.columns));
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_FALSE(outcome.proven);
+    EXPECT_LE(outcome.lowerBound, outcome.cost);
+    EXPECT_GT(outcome.lowerBound, 0);
+}
+
+TEST(FastCover, RootBoundNeverExceedsTheOptimum) {
+    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+        const CovMatrix m = test::randomCovMatrix(seed, 8, 14, 0.25, 20);
+        const std::int64_t optimum = test::exhaustiveOptimum(m);
+        EXPECT_LE(FastCover(m).RootBound(optimum + 5), optimum) << "seed " << seed;
+    }
+}
+
+// The heuristic with costs: valid covers with a bound no higher than the
+// optimum; on unit costs it stays LCMC, draw for draw.
+TEST(CostAwareHeuristic, CoversWithABoundBelowTheOptimum) {
+    SolveLimits limits;
+    limits.costAware = true;
+    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+        const CovMatrix m = test::randomCovMatrix(seed, 10, 14, 0.2, 30);
+        const std::int64_t optimum = test::exhaustiveOptimum(m);
+        const SolveOutcome outcome = SolveCoveringWithin(m, 0, limits);
+        EXPECT_TRUE(test::covers(m, outcome.columns)) << "seed " << seed;
+        EXPECT_GE(outcome.cost, optimum) << "seed " << seed;
+        EXPECT_LE(outcome.lowerBound, optimum) << "seed " << seed;
+        EXPECT_EQ(outcome.proven, outcome.lowerBound == outcome.cost) << "seed " << seed;
+    }
+}
+
+TEST(CostAwareHeuristic, UnitCostsKeepLCMC) {
+    SolveLimits limits;
+    limits.costAware = true;
+    for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+        const CovMatrix m = test::randomCovMatrix(seed, 20, 30, 0.1, 1);
+        unsigned state = seed;
+        const RandomSource first = [&state] { return static_cast<int>((state = state * 1103515245u + 12345u) >> 16 & 0x7fff); };
+        const std::vector<std::int32_t> lcmc = SolveCovering(m, 0, first);
+        state = seed;
+        EXPECT_EQ(SolveCoveringWithin(m, 0, limits, first).columns, lcmc) << "seed " << seed;
+    }
+}
+
+TEST(CostAwareHeuristic, TakesTheCheapestColumnPerNewRow) {
+    // Column 0 covers all three rows at 10; columns 1-3 one row each at 1.
+    const CovMatrix m = test::makeCovMatrix({"1100", "1010", "1001"}, {10, 1, 1, 1});
+    EXPECT_EQ(WeightedGreedyCover(m), (std::vector<std::int32_t>{1, 2, 3}));
+}
+
+}  // namespace
+}  // namespace kaon
