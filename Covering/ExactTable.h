@@ -28,7 +28,7 @@
 namespace kaon {
 
 // The covering method of exact minimisation when none is named.
-constexpr int DefaultExactMethod = 3;
+constexpr int DefaultExactMethod = 4;
 
 struct ExactOutcome {
     std::vector<std::uint32_t> columns;  // chosen primes, by position in the primes PLA, ascending

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "Kernel/CpuTime.h"
 #include "Kernel/Exceptions.h"
 
 namespace kaon {
@@ -254,6 +255,7 @@ std::vector<std::int32_t> LagBaBCover::Solve() {
 
     std::vector<std::int32_t> result;
     try {
+        startTime = ProcessCpuSeconds();
         Search(root, solution, lastNode, 0);
         for (std::int32_t p = solution.head; p >= 0; p = solutionNodes[p].next)
             result.push_back(solutionNodes[p].column.index);
@@ -349,6 +351,14 @@ void LagBaBCover::ReduceNode(ReducedMatrix& matrixNode, SolutionList& list, std:
     AppendList(list, fixed);
 }
 
+// The clock is read every 16 nodes: a node costs far more than the read, but
+// there are many of them.
+bool LagBaBCover::OutOfTime() {
+    if (timeLimit <= 0 || timeUp || (stats.nodes & 15) != 0) return timeUp;
+    timeUp = static_cast<double>(ProcessCpuSeconds() - startTime) >= timeLimit;
+    return timeUp;
+}
+
 int LagBaBCover::Search(ReducedMatrix& node, SolutionList& list, NodeNumber number, std::size_t depth) {
     ++stats.nodes;
     stats.maxDepth = std::max(stats.maxDepth, depth);
@@ -356,7 +366,9 @@ int LagBaBCover::Search(ReducedMatrix& node, SolutionList& list, NodeNumber numb
 
     if (!node.rows.empty() && !node.columns.empty()) {
         // With nothing left to gain the bound would cut the node anyway.
-        if (node.fixedCost >= upperBound) {
+        // Past the time limit every node below the root is cut: the root
+        // has a cover by then.
+        if (node.fixedCost >= upperBound || (depth > 0 && OutOfTime())) {
             list.cost = infinity;
             return 1;
         }

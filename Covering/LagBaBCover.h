@@ -81,6 +81,12 @@ public:
     // The chosen columns in the order they were fixed. Raises
     // RuntimeException when a row has no column to cover it or a cost is negative.
     std::vector<std::int32_t> Solve();
+    // Processor seconds after which the search cuts every node below the
+    // root: it unwinds with the best cover found, maybe not a minimal one.
+    // 0 (the default): no limit.
+    void setTimeLimit(double seconds) { timeLimit = seconds; }
+    // Whether the time limit cut the search.
+    bool stopped() const noexcept { return timeUp; }
 
     struct Stats {
         std::uint64_t nodes = 0;      // calls of Search
@@ -104,6 +110,7 @@ private:
     // and minimiser searches reach 280).
     using NodeNumber = std::uint64_t;
 
+    bool OutOfTime();
     int Search(ReducedMatrix& matrixNode, SolutionList& list, NodeNumber node, std::size_t depth);
     // Appends the reduction's columns to list and the node's fixed cost.
     void ReduceNode(ReducedMatrix& matrixNode, SolutionList& list, std::size_t depth);
@@ -125,6 +132,9 @@ private:
     bool recordOpen = false;
     NodeNumber recordNode = 0;
     NodeNumber lastNode = 0;
+    double timeLimit = 0;
+    float startTime = 0;
+    bool timeUp = false;
 
     static constexpr int iterationLimit = 10000;
     static constexpr int stallLimit = 5;

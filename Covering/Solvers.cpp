@@ -42,17 +42,31 @@ std::vector<std::int32_t> SolveCovering(const CovMatrix& matrix, int method, con
 SolveOutcome SolveCoveringWithin(const CovMatrix& matrix, int method, const SolveLimits& limits,
                                  const RandomSource& random) {
     if (method == 4) return FastCover(matrix).Solve(limits);
-    // Methods 1 and 3 run to their end whatever the limit, so their covers are minimal.
     SolveOutcome outcome;
     const bool weighted = method == 0 && limits.costAware &&
                           std::adjacent_find(matrix.costs.begin(), matrix.costs.end(),
                                              std::not_equal_to<>()) != matrix.costs.end();
-    outcome.columns = weighted ? WeightedGreedyCover(matrix) : SolveCovering(matrix, method, random);
+    if (method == 1 && limits.seconds > 0) {
+        Aura aura(matrix);
+        aura.setTimeLimit(limits.seconds);
+        aura.setTimeCheck(true);
+        outcome.columns = aura.Solve();
+        outcome.stopped = aura.stats().stoppedByTimeLimit;
+    } else if (method == 3 && limits.seconds > 0) {
+        LagBaBCover solver(matrix);
+        solver.setTimeLimit(limits.seconds);
+        outcome.columns = solver.Solve();
+        outcome.stopped = solver.stopped();
+    } else {
+        outcome.columns = weighted ? WeightedGreedyCover(matrix) : SolveCovering(matrix, method, random);
+    }
     for (const std::int32_t c : outcome.columns) outcome.cost += matrix.costs[static_cast<std::uint32_t>(c)];
-    outcome.proven = method == 1 || method == 3;
+    // An exact method that ran to its end has a minimal cover; any other
+    // cover gets the Lagrangean bound of the root.
+    outcome.proven = (method == 1 || method == 3) && !outcome.stopped;
     if (outcome.proven) {
         outcome.lowerBound = outcome.cost;
-    } else if (limits.costAware) {
+    } else if (limits.costAware || outcome.stopped) {
         outcome.lowerBound = matrix.rows() == 0 ? 0 : std::min(outcome.cost, FastCover(matrix).RootBound(outcome.cost));
         outcome.proven = outcome.lowerBound >= outcome.cost;
     }

@@ -129,9 +129,9 @@ INSTANTIATE_TEST_SUITE_P(Covering, ExactMethod, testing::ValuesIn(kExact),
 
 // A search stopped by its limit: a checked cover, not proven, and a bound
 // between the root's and the cover's cost.
-TEST(FastCover, TimeLimitGivesACoverAndABound) {
+TEST_P(ExactMethod, TimeLimitGivesACoverAndABound) {
     const CovMatrix m = test::randomCovMatrix(5, 300, 3000, 0.02, 100);
-    const SolveOutcome outcome = Solve(m, 4, 1e-6);
+    const SolveOutcome outcome = Solve(m, GetParam().number, 1e-6);
     EXPECT_TRUE(test::covers(m, outcome.columns));
     EXPECT_EQ(outcome.cost, test::costOf(m, outcome.columns));
     EXPECT_TRUE(outcome.stopped);
