@@ -148,7 +148,7 @@ TEST_F(CoverTest, RunSelectsTermsAndLogsTheSolverTime) {
 TEST_F(CoverTest, UnknownMethodFailsWhenCoveringStarts) {
     PLA source = function(3, 1, kThreeRows);
     PLA pool = makePLA(".i 3\n.o 1\n.type fr\n11- 1\n-11 1\n.e\n");
-    for (const int method : {2, -1, 4}) {
+    for (const int method : {2, -1, 5}) {
         EXPECT_EQ(errorOf([&] { Cover(source, pool, method).Run(); }),
                   "Runtime Exception: Cover::Method not implemented yet");
     }
