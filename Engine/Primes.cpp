@@ -192,7 +192,8 @@ private:
         const bool withOutputs = F.stride > 2 * W;
         std::vector<std::uint64_t> key(F.size());
         for (std::size_t k = 0; k < F.size(); ++k)
-            key[k] = (std::uint64_t{literals(F.at(k))} << 32) | (0xFFFFFFFFu - outputCount(F.at(k)));
+            key[k] = (std::uint64_t{literals(F.at(k))} << 32) |
+                     (0xFFFFFFFFu - (withOutputs ? outputCount(F.at(k)) : 0u));
         std::vector<std::size_t> order(F.size());
         std::iota(order.begin(), order.end(), 0);
         // Equal cubes end up next to each other, so repeats (the pairwise
