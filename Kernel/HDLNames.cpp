@@ -1,5 +1,7 @@
 #include "Kernel/HDLNames.h"
 
+#include "Kernel/Exceptions.h"
+
 namespace kaon {
 
 std::string BaseName(const std::string& path) {
@@ -31,6 +33,14 @@ std::string NameSet::takeSuffixed(const std::string& text, const std::string& ke
     for (unsigned k = 2; used.contains(keyPrefix + candidate); ++k) candidate = text + "#" + std::to_string(k);
     used.insert(keyPrefix + candidate);
     return candidate;
+}
+
+void PrepareForHDL(PLA& pla, const std::string& language, const std::string& writer) {
+    if (!pla.type.f) throw RuntimeException("On-set is not specified. Cannot export to " + language + ".");
+    pla.DefaultNames();
+    pla.BuildIndex();
+    if (pla.inputNames.size() != pla.nInputs || pla.outputNames.size() != pla.nOutputs)
+        throw RuntimeException(writer + ": Wrong number of signal names");
 }
 
 }  // namespace kaon

@@ -1,10 +1,12 @@
-// What the VHDL and Verilog writers share in naming: the design unit's name
-// from the destination path, the text a name carries as an escaped identifier,
-// and the set of identifiers already taken.
+// What the VHDL and Verilog writers share: the design unit's name from the
+// destination path, the text a name carries as an escaped identifier, the
+// set of identifiers already taken, and the checks before writing.
 #pragma once
 
 #include <string>
 #include <unordered_set>
+
+#include "Kernel/PLA.h"
 
 namespace kaon {
 
@@ -30,5 +32,10 @@ public:
 private:
     std::unordered_set<std::string> used;
 };
+
+// Gives pla default names and builds its index. Raises "On-set is not
+// specified. Cannot export to " language "." for a PLA without an on-set and
+// writer ": Wrong number of signal names" for name lists of the wrong length.
+void PrepareForHDL(PLA& pla, const std::string& language, const std::string& writer);
 
 }  // namespace kaon

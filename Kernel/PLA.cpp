@@ -355,6 +355,19 @@ const PLA::PackedCover& PLA::packedOffSet(std::uint32_t i) {
     return p;
 }
 
+namespace {
+
+// Whether a packed cube (w care words, then w value words) meets the cube
+// given by its planes: unless some literal fixed in both has different values.
+inline bool meetsPacked(const std::uint32_t* c, const std::uint32_t* dcs, const std::uint32_t* values,
+                        std::size_t w) noexcept {
+    for (std::size_t j = 0; j < w; ++j)
+        if ((c[j] & ~dcs[j] & (c[w + j] ^ values[j])) != 0) return false;
+    return true;
+}
+
+}  // namespace
+
 bool PLA::isImplicantNoOMCheck(const CubeStd& cube, std::uint32_t i) {
     ScopeTimer timer(Timed::IsImplicantNoOMCheck);
     return missesOffSet(cube, i, timer);
@@ -381,16 +394,8 @@ bool PLA::missesOffSet(const CubeStd& cube, std::uint32_t i, ScopeTimer& timer) 
             if ((p[0] & care & (p[1] ^ value)) == 0) return false;
         return true;
     }
-    for (std::size_t k = 0; k < off.cubes; ++k, p += 2 * w) {
-        bool meets = true;
-        for (std::size_t j = 0; j < w; ++j) {
-            if ((p[j] & ~cubeDcs[j] & (p[w + j] ^ cubeValues[j])) != 0) {
-                meets = false;
-                break;
-            }
-        }
-        if (meets) return false;
-    }
+    for (std::size_t k = 0; k < off.cubes; ++k, p += 2 * w)
+        if (meetsPacked(p, cubeDcs, cubeValues, w)) return false;
     return true;
 }
 
@@ -406,10 +411,7 @@ bool PLA::staysImplicantRaised(const CubeStd& cube, std::uint32_t i, std::uint32
     const std::uint32_t* cubeDcs = cube.dcs().data();
     const std::size_t slot = 2 * static_cast<std::size_t>(p) + (was ? 0 : 1);
     for (std::size_t n = off.literalStart[slot]; n < off.literalStart[slot + 1]; ++n) {
-        const std::uint32_t* c = off.words.data() + 2 * w * off.byLiteral[n];
-        bool meets = true;
-        for (std::size_t j = 0; j < w && meets; ++j) meets = (c[j] & ~cubeDcs[j] & (c[w + j] ^ cubeValues[j])) == 0;
-        if (meets) return false;
+        if (meetsPacked(off.words.data() + 2 * w * off.byLiteral[n], cubeDcs, cubeValues, w)) return false;
     }
     return true;
 }

@@ -250,23 +250,15 @@ void writeBody(std::ostream& out, const PLA& pla, const VHDLNames& names) {
     out << "end PLA;\n";
 }
 
-void prepare(PLA& pla) {
-    if (!pla.type.f) throw RuntimeException("On-set is not specified. Cannot export to VHDL.");
-    pla.DefaultNames();
-    pla.BuildIndex();
-    if (pla.inputNames.size() != pla.nInputs || pla.outputNames.size() != pla.nOutputs)
-        throw RuntimeException("WriteVHDL: Wrong number of signal names");
-}
-
 }  // namespace
 
 void WriteVHDL(std::ostream& out, PLA& pla, const std::string& unitPath) {
-    prepare(pla);
+    PrepareForHDL(pla, "VHDL", "WriteVHDL");
     writeBody(out, pla, MakeNames(pla, BaseName(unitPath)));
 }
 
 void WriteVHDL(const std::string& path, PLA& pla) {
-    prepare(pla);
+    PrepareForHDL(pla, "VHDL", "WriteVHDL");
     std::ofstream out(path, std::ios::out | std::ios::trunc);
     if (!out.is_open()) throw IOException("Cannot create a file: " + path);
     writeBody(out, pla, MakeNames(pla, BaseName(path)));

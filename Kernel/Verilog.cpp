@@ -162,23 +162,15 @@ void writeBody(std::ostream& out, const PLA& pla, const VerilogNames& names) {
     out << "endmodule\n";
 }
 
-void prepare(PLA& pla) {
-    if (!pla.type.f) throw RuntimeException("On-set is not specified. Cannot export to Verilog.");
-    pla.DefaultNames();
-    pla.BuildIndex();
-    if (pla.inputNames.size() != pla.nInputs || pla.outputNames.size() != pla.nOutputs)
-        throw RuntimeException("WriteVerilog: Wrong number of signal names");
-}
-
 }  // namespace
 
 void WriteVerilog(std::ostream& out, PLA& pla, const std::string& unitPath) {
-    prepare(pla);
+    PrepareForHDL(pla, "Verilog", "WriteVerilog");
     writeBody(out, pla, MakeNames(pla, BaseName(unitPath)));
 }
 
 void WriteVerilog(const std::string& path, PLA& pla) {
-    prepare(pla);
+    PrepareForHDL(pla, "Verilog", "WriteVerilog");
     std::ofstream out(path, std::ios::out | std::ios::trunc);
     if (!out.is_open()) throw IOException("Cannot create a file: " + path);
     writeBody(out, pla, MakeNames(pla, BaseName(path)));
