@@ -1,7 +1,8 @@
 // libFuzzer target for the whole minimiser: the input chooses a small
 // function (up to 8 inputs, 3 outputs, 24 rows, any type but d) and an option
-// set; the function goes through the PLA reader and a whole minimisation, and
-// the result is proven against the source by the independent checker.
+// set, or the exact mode; the function goes through the PLA reader and a whole
+// minimisation, and the result is proven against the source by the
+// independent checker.
 //
 // A consistent source must minimise, and its result must be a correct cover.
 // An inconsistent one may end only with the minimiser's own KAON Exception.
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "Apps/KaonVerify/Checker.h"
+#include "Engine/ExactMin.h"
 #include "Engine/KaonAlg.h"
 #include "Kernel/Exceptions.h"
 #include "Kernel/PLAFile.h"
@@ -89,18 +91,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const kaon::verify::Function truth = kaon::verify::FunctionOf(source);
     const bool consistent = source.isConsistent();
 
-    kaon::KaonAlg alg(source);
-    alg.expansionMethod = expansion;
-    alg.reductionMethod = reduction;
-    alg.coverMethod = cover;
-    alg.cdfcRatio = (more & 1) ? 50 : 0;
-    alg.depthFactor = (more & 2) ? 0 : 50;
-    alg.iterations = 1 + static_cast<std::int32_t>(more >> 2 & 1);
-    std::srand(more >> 3);
-
+    // Option bytes from 240 up choose the exact mode; a small prime bound
+    // there reaches its fallback as well.
+    const bool exact = options / 80 == 3;
     kaon::PLA result;
     try {
-        result = alg.Run();
+        if (exact) {
+            kaon::ExactMin minimiser(source);
+            minimiser.coverMethod = cover;
+            if (more & 1) minimiser.primeLimit = 16;
+            std::srand(more >> 3);
+            result = minimiser.Run();
+        } else {
+            kaon::KaonAlg alg(source);
+            alg.expansionMethod = expansion;
+            alg.reductionMethod = reduction;
+            alg.coverMethod = cover;
+            alg.cdfcRatio = (more & 1) ? 50 : 0;
+            alg.depthFactor = (more & 2) ? 0 : 50;
+            alg.iterations = 1 + static_cast<std::int32_t>(more >> 2 & 1);
+            std::srand(more >> 3);
+            result = alg.Run();
+        }
     } catch (const kaon::KaonException& e) {
         if (consistent) fail("a consistent source failed: " + e.getMessage(), text);
         return 0;
