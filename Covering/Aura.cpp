@@ -215,13 +215,10 @@ Aura::Search::Search(const CovMatrix& m)
     colRows.assign(nCols * rowWords, 0);
     rowCols.assign(nRows * colWords, 0);
     for (std::uint32_t r = 0; r < nRows; ++r) {
-        const std::uint8_t* row = m.row(r);
         Word* cols = rowCols.data() + r * colWords;
-        for (std::uint32_t c = 0; c < nCols; ++c) {
-            if (row[c] != 0) {
-                setBit(cols, c);
-                setBit(colRows.data() + c * rowWords, r);
-            }
+        for (const std::uint32_t c : m.columnsOf(r)) {
+            setBit(cols, c);
+            setBit(colRows.data() + c * rowWords, r);
         }
     }
     cost.assign(m.costs.begin(), m.costs.end());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <fstream>
+#include <limits>
 #include <utility>
 
 #include "Covering/SubsetTable.h"
@@ -28,39 +29,45 @@ void forEachSetBit(const bitvector& v, F f) {
     }
 }
 
-bool rowCovered(const CovMatrix& matrix, std::uint32_t r, const std::vector<std::int32_t>& columns) {
-    const std::uint8_t* line = matrix.row(r);
-    for (const std::int32_t c : columns) {
-        if (line[c]) return true;
-    }
-    return false;
-}
-
 // Solvers other than LCMC are not required to notice a row that no column
 // covers; they are not handed one.
 void requireCoverable(const CovMatrix& matrix) {
     for (std::uint32_t r = 0; r < matrix.rows(); ++r) {
-        const std::uint8_t* line = matrix.row(r);
-        bool covered = false;
-        for (std::uint32_t c = 0; c < matrix.columns() && !covered; ++c) covered = line[c] != 0;
-        if (!covered) throw RuntimeException("Cover::SolveMatrix: a row that no column covers found");
+        if (matrix.columnsOf(r).empty()) throw RuntimeException("Cover::SolveMatrix: a row that no column covers found");
     }
 }
 
 // Whatever a solver returns, the result built from it must be a cover.
 void requireSolution(const CovMatrix& matrix, const std::vector<std::int32_t>& solution) {
     std::vector<std::uint8_t> seen(matrix.columns(), 0);
+    std::vector<std::uint8_t> covered(matrix.rows(), 0);
     for (const std::int32_t c : solution) {
         if (c < 0 || static_cast<std::uint32_t>(c) >= matrix.columns() || seen[c]) {
             throw RuntimeException("Cover::SolveMatrix: the solver returned a bad column list");
         }
         seen[c] = 1;
+        for (const std::uint32_t r : matrix.rowsOf(static_cast<std::uint32_t>(c))) covered[r] = 1;
     }
-    for (std::uint32_t r = 0; r < matrix.rows(); ++r) {
-        if (!rowCovered(matrix, r, solution)) {
-            throw RuntimeException("Cover::SolveMatrix: the solution leaves a row uncovered");
+    if (std::find(covered.begin(), covered.end(), 0) != covered.end()) {
+        throw RuntimeException("Cover::SolveMatrix: the solution leaves a row uncovered");
+    }
+}
+
+// The matrix whose column j holds the set bits of *vectors[j], each of size rows.
+CovMatrix matrixOfVectors(std::uint32_t rows, const std::vector<const bitvector*>& vectors) {
+    std::vector<std::uint32_t> start(vectors.size() + 1, 0);
+    for (std::size_t j = 0; j < vectors.size(); ++j) {
+        std::size_t count = 0;
+        forEachSetBit(*vectors[j], [&](std::uint32_t) { ++count; });
+        if (start[j] + count > std::numeric_limits<std::uint32_t>::max()) {
+            throw RuntimeException("CovMatrix: Not enough memory");
         }
+        start[j + 1] = static_cast<std::uint32_t>(start[j] + count);
     }
+    std::vector<std::uint32_t> ids;
+    ids.reserve(start.back());
+    for (const bitvector* v : vectors) forEachSetBit(*v, [&](std::uint32_t r) { ids.push_back(r); });
+    return CovMatrix(rows, std::move(start), std::move(ids));
 }
 
 }  // namespace
@@ -222,14 +229,17 @@ PLA Cover::Run() {
     }
     ComputeCoverVectors();
     const std::uint32_t rows = pool.size() == 0 ? 0 : pool.Terms().front().coverVector.size();
-    CovMatrix matrix(rows, static_cast<std::uint32_t>(pool.size()));
     pool.BuildIndex();
+    std::vector<const bitvector*> vectors(pool.size());
+    std::vector<std::int32_t> costs(pool.size());
     for (const Term& term : pool.Terms()) {
         if (term.coverVector.size() != rows) throw RuntimeException("Cover::Run:: Bad size of cover vector");
-        const auto c = static_cast<std::uint32_t>(term.termIndex);
-        forEachSetBit(term.coverVector, [&](std::uint32_t r) { matrix.at(r, c) = 1; });
-        matrix.costs[c] = static_cast<std::int32_t>(pool.nInputs) - term.countDc() + 1;
+        const auto c = static_cast<std::size_t>(term.termIndex);
+        vectors[c] = &term.coverVector;
+        costs[c] = static_cast<std::int32_t>(pool.nInputs) - term.countDc() + 1;
     }
+    CovMatrix matrix = matrixOfVectors(rows, vectors);
+    matrix.costs = std::move(costs);
 
     const float start = ProcessCpuSeconds();
     const std::vector<std::int32_t> solution = SolveMatrix(matrix);
@@ -260,26 +270,21 @@ void Cover::Sparse_output(PLA& result) {
             rows = first.outputCoverVectors[i].size();
         }
 
-        std::uint32_t columns = 0;
-        for (const Term& term : result.Terms()) {
-            if (term.isOM_1(i)) ++columns;
-        }
-        CovMatrix matrix(rows, columns);
-        std::uint32_t j = 0;
+        std::vector<const bitvector*> vectors;
         for (const Term& term : result.Terms()) {
             if (i >= term.outputCoverVectors.size() || term.outputCoverVectors[i].size() != rows) {
                 throw RuntimeException("Cover::Sparse_output:: Bad size of cover vector");
             }
-            if (!term.isOM_1(i)) continue;
-            forEachSetBit(term.outputCoverVectors[i], [&](std::uint32_t r) { matrix.at(r, j) = 1; });
-            ++j;
+            if (term.isOM_1(i)) vectors.push_back(&term.outputCoverVectors[i]);
         }
+        const auto columns = static_cast<std::uint32_t>(vectors.size());
+        const CovMatrix matrix = matrixOfVectors(rows, vectors);
 
         const std::vector<std::int32_t> solution = SolveMatrix(matrix);
         chosen.assign(columns, 0);
         for (const std::int32_t c : solution) chosen[static_cast<std::size_t>(c)] = 1;
 
-        j = 0;
+        std::uint32_t j = 0;
         std::size_t k = 0;
         for (Term& term : result.Terms()) {
             if (term.isOM_1(i)) {

@@ -332,15 +332,16 @@ ExactOutcome ExactTable::Solve(int method, const RandomSource& random) {
         // costs orders of magnitude more; so only a small core is solved
         // again with them, and elsewhere fewer literals are sought by
         // exchanging primes afterwards.
-        CovMatrix matrix(static_cast<std::uint32_t>(coreRows.size()), static_cast<std::uint32_t>(coreCols.size()));
+        CovMatrixBuilder entries(static_cast<std::uint32_t>(coreRows.size()), static_cast<std::uint32_t>(coreCols.size()));
         for (std::uint32_t k = 0; k < coreRows.size(); ++k) {
             const auto& cols = rowCols[coreRows[k]];
             std::uint32_t j = 0;
             for (const std::uint32_t c : cols) {
                 while (coreCols[j] < c) ++j;
-                matrix.at(k, j) = 1;
+                entries.set(k, j);
             }
         }
+        CovMatrix matrix = entries.build();
         SolveLimits limits;
         limits.progress = isatty(STDERR_FILENO) == 1;
         if (deadline > 0) limits.seconds = std::max(deadline - static_cast<double>(ProcessCpuSeconds()), 1e-3);

@@ -227,11 +227,8 @@ LagBaBCover::LagBaBCover(const CovMatrix& coverMatrix, int mode) : matrix(coverM
         const std::uint32_t columnCount = matrix.columns();
         shared.rowCount = rowCount;
         shared.byColumn.resize(static_cast<std::size_t>(rowCount) * columnCount);
-        for (std::uint32_t r = 0; r < rowCount; ++r) {
-            const std::uint8_t* entries = matrix.row(r);
-            for (std::uint32_t c = 0; c < columnCount; ++c)
-                shared.byColumn[static_cast<std::size_t>(c) * rowCount + r] = entries[c] != 0;
-        }
+        for (std::uint32_t c = 0; c < columnCount; ++c)
+            for (const std::uint32_t r : matrix.rowsOf(c)) shared.byColumn[static_cast<std::size_t>(c) * rowCount + r] = 1;
         root = ReducedMatrix(matrix, shared);
         std::int64_t total = 0;
         for (std::uint32_t c = 0; c < columnCount; ++c) total += matrix.costs[c];
@@ -246,10 +243,8 @@ std::vector<std::int32_t> LagBaBCover::Solve() {
     // bound only grows on it, so such a matrix would end with a partial
     // cover. Dominance assumes no column pays to be taken. Refuse both here.
     const std::string uncovered = "LagBaBCover::Solve: Something's wrong. Some rows are not covered.";
-    if (matrix.rows() > 0 && matrix.columns() == 0) throw RuntimeException(uncovered);
     for (std::uint32_t r = 0; r < matrix.rows(); ++r)
-        if (std::none_of(matrix.row(r), matrix.row(r) + matrix.columns(), [](std::uint8_t e) { return e != 0; }))
-            throw RuntimeException(uncovered);
+        if (matrix.columnsOf(r).empty()) throw RuntimeException(uncovered);
     if (std::any_of(matrix.costs.begin(), matrix.costs.end(), [](std::int32_t c) { return c < 0; }))
         throw RuntimeException("LagBaBCover::Solve: Negative column cost");
 
