@@ -451,6 +451,7 @@ std::uint32_t Aura::Search::chooseColumn(State& s) {
 // column in s, keeps the node before that in frames[depth] and returns Branched.
 Aura::Search::Entered Aura::Search::enter(State& s, Solution& sol, std::size_t depth) {
     ++stats.nodes;
+    stats.maxDepth = std::max(stats.maxDepth, depth);
     if (incumbent < sentinel && timeUp()) return Entered::Failed;
     reduce(s, sol);
     if (!anyBit(s.rows) || !anyBit(s.cols)) {
