@@ -13,6 +13,10 @@
 // an AND and a popcount. List order is index order, rows ascending and columns
 // descending; removals never reorder, so every "first in list order"
 // tie-break is a walk over the bits in that direction.
+//
+// Both searches keep their open nodes in frames, one per depth, reused from
+// node to node, and never on the call stack: the depth can grow with the
+// number of columns.
 #include "Covering/Aura.h"
 
 #include <algorithm>

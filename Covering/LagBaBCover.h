@@ -6,7 +6,8 @@
 // LagState, which also brings a cover from its primal heuristic and the column
 // to branch on. A node whose bound cannot beat the best cover known is cut;
 // otherwise the search takes the column (include branch, in place) and then
-// forbids it (exclude branch, on a copy).
+// forbids it (exclude branch, on a copy). The open nodes wait in frames, one
+// per depth, and not on the call stack, whose depth the columns would set.
 #pragma once
 
 #include <cstdint>
