@@ -17,6 +17,7 @@
 #include "Covering/Aura.h"
 #include "Covering/LagBaBCover.h"
 #include "Covering/Solvers.h"
+#include "Engine/Primes.h"
 #include "Kernel/PLAFile.h"
 #include "Support/CoveringFixtures.h"
 #include "Support/TestSupport.h"
@@ -119,6 +120,26 @@ TEST(Scale, ExactSearchesHundredsOfLevelsDeepOnATinyStack) {
         lagrangean = solver.Solve();
     });
     EXPECT_TRUE(test::covers(m, lagrangean));
+}
+
+// x0', x0 x1', x0 x1 x2', ..., x0 x1 ... x(n-1): the whole space, cut into
+// n + 1 cubes. The unate recursion splits on x0, then x1, ...: n levels
+// deep, and a level took 304 bytes of stack when each was a call.
+TEST(Scale, PrimesOfAThousandLevelRecursionOnASmallStack) {
+    constexpr std::uint32_t n = 1000;
+    std::string text = ".i 1000\n.o 1\n.type f\n";
+    std::string row(n, '-');
+    for (std::uint32_t k = 0; k <= n; ++k) {
+        if (k < n) row[k] = '0';
+        text += row + " 1\n";
+        if (k < n) row[k] = '1';
+    }
+    PLA source = test::makePLA(text + ".e\n");
+    PLA pool(source.nInputs, source.nOutputs, ParsePLAType("f"));
+    bool done = false;
+    runOnStack(kSmallStack, [&] { done = Primes(source, pool).Run(); });
+    ASSERT_TRUE(done);
+    EXPECT_EQ(test::rowsOf(pool), std::vector<std::string>{std::string(n, '-') + " 1"});
 }
 
 // 5,000 inputs, 3 outputs and 40 terms of 4 to 8 literals over 16 inputs
