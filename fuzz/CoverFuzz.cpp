@@ -36,7 +36,7 @@ constexpr std::uint32_t kMaxColumns = 24;
 // columns of the earlier ones, so each cover is met once.
 class Exhaustive {
 public:
-    Exhaustive(const kaon::CovMatrix& m) : costs(m.costs) {
+    explicit Exhaustive(const kaon::CovMatrix& m) : costs(m.costs) {
         rows.assign(m.rows(), 0);
         for (std::uint32_t r = 0; r < m.rows(); ++r)
             for (std::uint32_t c = 0; c < m.columns(); ++c)
