@@ -40,11 +40,11 @@ public:
         rows.assign(m.rows(), 0);
         for (std::uint32_t r = 0; r < m.rows(); ++r)
             for (std::uint32_t c = 0; c < m.columns(); ++c)
-                if (m.at(r, c) != 0) rows[r] |= std::uint32_t{1} << c;
+                if (m.covers(r, c)) rows[r] |= std::uint32_t{1} << c;
         for (std::uint32_t c = 0; c < m.columns(); ++c) {
             std::uint64_t covers = 0;
             for (std::uint32_t r = 0; r < m.rows(); ++r)
-                if (m.at(r, c) != 0) covers |= std::uint64_t{1} << r;
+                if (m.covers(r, c)) covers |= std::uint64_t{1} << r;
             columns.push_back(covers);
         }
     }
@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (taken[column]) fail("column " + std::to_string(c + 1) + " taken twice", method, text);
         taken[column] = 1;
         cost += matrix.costs[column];
-        for (std::uint32_t r = 0; r < matrix.rows(); ++r) covered[r] |= static_cast<char>(matrix.at(r, column));
+        for (const std::uint32_t r : matrix.rowsOf(column)) covered[r] = 1;
     }
     for (std::uint32_t r = 0; r < matrix.rows(); ++r)
         if (!covered[r]) fail("row " + std::to_string(r + 1) + " left uncovered", method, text);

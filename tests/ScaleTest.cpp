@@ -61,14 +61,15 @@ void runOnStack(std::size_t stackBytes, const std::function<void()>& f) {
 // covers row r, so every row has a column.
 CovMatrix hundredThousandColumns() {
     constexpr std::uint32_t rows = 1000, columns = 100000;
-    CovMatrix m(rows, columns);
+    CovMatrixBuilder entries(rows, columns);
     std::mt19937 gen(16);
     std::uniform_int_distribution<std::uint32_t> row(0, rows - 1);
     for (std::uint32_t c = 0; c < columns; ++c) {
-        if (c < rows) m.at(c, c) = 1;
-        for (int k = 0; k < 3; ++k) m.at(row(gen), c) = 1;
-        m.costs[c] = static_cast<std::int32_t>(1 + c % 7);
+        if (c < rows) entries.set(c, c);
+        for (int k = 0; k < 3; ++k) entries.set(row(gen), c);
     }
+    CovMatrix m = entries.build();
+    for (std::uint32_t c = 0; c < columns; ++c) m.costs[c] = static_cast<std::int32_t>(1 + c % 7);
     return m;
 }
 
@@ -76,14 +77,14 @@ CovMatrix hundredThousandColumns() {
 // columns): no reduction applies, every triangle needs a branch, and the
 // first dive of a depth-first search takes one column per triangle.
 CovMatrix triangles(std::uint32_t k) {
-    CovMatrix m(3 * k, 3 * k);
+    CovMatrixBuilder entries(3 * k, 3 * k);
     for (std::uint32_t t = 0; t < k; ++t) {
         for (std::uint32_t i = 0; i < 3; ++i) {
-            m.at(3 * t + i, 3 * t + i) = 1;
-            m.at(3 * t + i, 3 * t + (i + 1) % 3) = 1;
+            entries.set(3 * t + i, 3 * t + i);
+            entries.set(3 * t + i, 3 * t + (i + 1) % 3);
         }
     }
-    return m;
+    return entries.build();
 }
 
 TEST(Scale, HundredThousandColumnsEndWithACoverOnASmallStack) {
