@@ -393,6 +393,12 @@ bool Aura::Search::columnDominance(State& s) {
 void Aura::Search::reduce(State& s, Solution& taken) {
     bool columnsRan = false;
     for (;;) {
+        // Rounds of column dominance can take a good part of a second each
+        // on a wide problem, so each round after the first reads the clock.
+        if (timeCheck && columnsRan && static_cast<double>(ProcessCpuSeconds() - startTime) >= timeLimit) {
+            stats.stoppedByTimeLimit = true;
+            return;
+        }
         const bool rowsChanged = essentialsAndRowDominance(s, taken);
         if (!rowsChanged && columnsRan) return;
         columnsRan = true;
@@ -453,8 +459,11 @@ std::uint32_t Aura::Search::chooseColumn(State& s) {
 Aura::Search::Entered Aura::Search::enter(State& s, Solution& sol, std::size_t depth) {
     ++stats.nodes;
     stats.maxDepth = std::max(stats.maxDepth, depth);
-    if (incumbent < sentinel && timeUp()) return Entered::Failed;
+    // Past the limit every open node fails; without a cover by then the
+    // search gives up, and Solve returns none.
+    if (timeUp()) return Entered::Failed;
     reduce(s, sol);
+    if (stats.stoppedByTimeLimit) return Entered::Failed;
     if (!anyBit(s.rows) || !anyBit(s.cols)) {
         if (s.cost >= incumbent) return Entered::Failed;
         incumbent = s.cost;
@@ -805,9 +814,10 @@ std::vector<std::int32_t> Aura::Solve() {
         State root = s.rootState();
         Solution sol;
         s.startTime = ProcessCpuSeconds();
-        const bool found = s.solve(root, sol);
-        assert(found);
-        (void)found;
+        if (!s.solve(root, sol)) {
+            assert(s.stats.stoppedByTimeLimit);
+            return {};
+        }
         return sol.cols;
     } catch (const std::bad_alloc&) {
         throw RuntimeException("Aura: Not enough memory");

@@ -184,6 +184,11 @@ bool ReducedMatrix::ColumnDominance() {
     bool changed = false;
     for (std::size_t a = 0; a < columns.size(); ++a) {
         if (colGone[a]) continue;
+        // A pass is quadratic in the columns: a wide node reads the clock as it goes.
+        if (shared->deadline > 0 && (a & 255) == 0 && ProcessCpuSeconds() >= shared->deadline) {
+            shared->stopped = true;
+            break;
+        }
         const std::uint8_t* coversA = shared->Column(columns[a].index);
         for (std::size_t b = 0; b < columns.size(); ++b) {
             if (b == a || colGone[b] || columns[b].count > columns[a].count || columns[b].cost < columns[a].cost)
@@ -257,6 +262,7 @@ std::vector<std::int32_t> LagBaBCover::Solve() {
     std::vector<std::int32_t> result;
     try {
         startTime = ProcessCpuSeconds();
+        if (timeLimit > 0) shared.deadline = static_cast<double>(startTime) + timeLimit;
         Search(root, solution);
         for (std::int32_t p = solution.head; p >= 0; p = solutionNodes[p].next)
             result.push_back(solutionNodes[p].column.index);
@@ -328,7 +334,7 @@ bool LagBaBCover::FullReduction(ReducedMatrix& matrixNode) {
     bool any = false;
     bool columnsDone = false;
     bool changed = true;
-    while (changed) {
+    while (changed && !shared.stopped) {
         changed = matrixNode.RowDominance(taken);
         any = any || changed;
         if (changed || !columnsDone) {

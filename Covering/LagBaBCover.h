@@ -34,6 +34,10 @@ struct ReductionShared {
     std::vector<std::uint8_t> byColumn;  // column c covers row r at [c * rowCount + r]
     std::vector<std::uint8_t> rowGone, colGone;
     std::vector<std::int32_t> lines, lineStart;
+    // Column dominance stops at this process CPU time (0: never), leaving
+    // the node part reduced, and sets stopped.
+    double deadline = 0;
+    bool stopped = false;
 
     const std::uint8_t* Column(std::int32_t c) const noexcept {
         return byColumn.data() + static_cast<std::size_t>(c) * rowCount;

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "Covering/Aura.h"
-#include "Covering/GreedyCover.h"
 #include "Covering/FastCover.h"
+#include "Covering/GreedyCover.h"
 #include "Covering/HeurCover.h"
 #include "Covering/LagBaBCover.h"
 #include "Kernel/Exceptions.h"
@@ -52,6 +52,8 @@ SolveOutcome SolveCoveringWithin(const CovMatrix& matrix, int method, const Solv
         aura.setTimeCheck(true);
         outcome.columns = aura.Solve();
         outcome.stopped = aura.stats().stoppedByTimeLimit;
+        // Stopped before its first cover: the greedy one stands in.
+        if (outcome.columns.empty() && matrix.rows() > 0) outcome.columns = WeightedGreedyCover(matrix);
     } else if (method == 3 && limits.seconds > 0) {
         LagBaBCover solver(matrix);
         solver.setTimeLimit(limits.seconds);

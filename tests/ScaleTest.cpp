@@ -89,7 +89,7 @@ CovMatrix triangles(std::uint32_t k) {
 
 TEST(Scale, HundredThousandColumnsEndWithACoverOnASmallStack) {
     const CovMatrix m = hundredThousandColumns();
-    for (const int method : {0, 4}) {
+    for (const int method : {0, 1, 3, 4}) {
         SolveOutcome outcome;
         SolveLimits limits;
         limits.seconds = 1;
