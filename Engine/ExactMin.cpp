@@ -5,7 +5,8 @@
 //   4. disconnect every output a chosen prime is not needed for, widening
 //      the prime where its remaining outputs allow.
 // When the primes or the rows outgrow their bounds, or the time limit passes
-// before the table exists, the result is the default minimisation's, not
+// before the table exists, the source's on-set cubes are improved
+// heuristically (Refine) and dumped in place of the primes; the result is not
 // proven. Every result is checked to be a cover before it is returned.
 #include "Engine/ExactMin.h"
 
@@ -13,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "Engine/KaonAlg.h"
 #include "Engine/Primes.h"
+#include "Engine/Refine.h"
 #include "Kernel/CpuTime.h"
 #include "Kernel/Exceptions.h"
 #include "Kernel/PLAFile.h"
@@ -24,10 +25,21 @@ namespace kaon {
 ExactMin::ExactMin(PLA& src) : source(src) {}
 
 PLA ExactMin::fallback() {
-    KaonAlg alg(source);
-    alg.timeLimit = timeLimit;
-    PLA result = alg.Run();
-    dumpFailed = alg.poolDumpFailed();
+    const float start = ProcessCpuSeconds();
+    const PLA onSet = MergedOnSet(source);
+    // The dump is a by-product: a directory that cannot take it does not stop the run.
+    try {
+        WritePLA("implpool.pla", onSet);
+    } catch (const IOException&) {
+        dumpFailed = true;
+    }
+    Refine refine(source);
+    refine.deadline = timeLimit;
+    PLA result = refine.Run(onSet);
+    {
+        std::ofstream trials("trials.csv", std::ios::app);
+        trials << ProcessCpuSeconds() - start << "; ";
+    }
     return result;
 }
 
