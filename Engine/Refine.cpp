@@ -27,6 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Covering/ExactTable.h"
 #include "Kernel/Complement.h"
 #include "Kernel/CpuTime.h"
 #include "Kernel/Exceptions.h"
@@ -279,32 +280,33 @@ public:
     PLA result() {
         check();
         PLA out(n, m, ParsePLAType("f"));
-        Term t(n, m);
-        for (std::size_t k = 0; k < count(F); ++k) {
-            const Word* c = at(F, k);
-            for (std::uint32_t v = 0; v < n; ++v) {
-                const Word bit = 1u << (v % 32);
-                if (!(c[v / 32] & bit))
-                    t.setLit_dc(v);
-                else if (c[W + v / 32] & bit)
-                    t.setLit_1(v);
-                else
-                    t.setLit_0(v);
-            }
-            for (std::uint32_t i = 0; i < m; ++i) {
-                if (drives(c, i))
-                    t.setOM_1(i);
-                else
-                    t.setOM_0(i);
-            }
-            out.AppendTerm(t);
-        }
+        for (std::size_t k = 0; k < count(F); ++k) out.AppendTerm(termOf(at(F, k)));
         out.inputNames = source.inputNames;
         out.outputNames = source.outputNames;
         return out;
     }
 
 private:
+    Term termOf(const Word* c) const {
+        Term t(n, m);
+        for (std::uint32_t v = 0; v < n; ++v) {
+            const Word bit = 1u << (v % 32);
+            if (!(c[v / 32] & bit))
+                t.setLit_dc(v);
+            else if (c[W + v / 32] & bit)
+                t.setLit_1(v);
+            else
+                t.setLit_0(v);
+        }
+        for (std::uint32_t i = 0; i < m; ++i) {
+            if (drives(c, i))
+                t.setOM_1(i);
+            else
+                t.setOM_0(i);
+        }
+        return t;
+    }
+
     std::size_t count(const std::vector<Word>& cubes) const noexcept { return cubes.size() / S; }
     Word* at(std::vector<Word>& cubes, std::size_t k) const noexcept { return cubes.data() + S * k; }
     const Word* at(const std::vector<Word>& cubes, std::size_t k) const noexcept { return cubes.data() + S * k; }
@@ -605,6 +607,7 @@ private:
     // rest, the smallest go first while the others still cover them. Cubes
     // from firstNew on are tried before the older ones.
     void irredundant(std::vector<Word>& cubes, std::size_t firstNew) {
+        if (exactIrredundant(cubes)) return;
         std::vector<std::uint8_t> gone(count(cubes), 0);
         std::vector<std::size_t> candidates;
         for (std::size_t c = 0; c < count(cubes); ++c)
@@ -617,6 +620,24 @@ private:
         for (const std::size_t c : candidates)
             if (redundant(cubes, gone, c)) gone[c] = 1;
         compact(cubes, gone);
+    }
+
+    // The fewest cubes covering the on-set, by the exact covering table with
+    // the cubes as its columns; false when the table outgrows its bounds.
+    bool exactIrredundant(std::vector<Word>& cubes) {
+        PLA columns(n, m, ParsePLAType("f"));
+        for (std::size_t k = 0; k < count(cubes); ++k) columns.AppendTerm(termOf(at(cubes, k)));
+        columns.BuildIndex();
+        ExactTable table(source, columns);
+        table.rowLimit = std::size_t{1} << 18;
+        table.matrixLimit = std::size_t{1} << 22;
+        table.deadline = deadline;
+        if (!table.Build()) return false;
+        const ExactOutcome outcome = table.Solve(DefaultExactMethod);
+        std::vector<std::uint8_t> gone(count(cubes), 1);
+        for (const std::uint32_t c : outcome.columns) gone[c] = 0;
+        compact(cubes, gone);
+        return true;
     }
 
     // Cube c shrunk to the smallest cube holding, per output, what only it
