@@ -254,23 +254,28 @@ public:
         if (drives) out.insert(out.end(), cube.begin(), cube.end());
     }
 
+    // The loop once with each way of expanding, then from the better cover
+    // with the other way for as long as that helps.
     std::size_t improve() {
-        std::size_t passes = 0;
-        expandAll(F);
-        irredundant(F, 0);
+        const std::vector<Word> start = F;
+        outputsFirst = false;
+        std::size_t passes = converge(true);
         std::vector<Word> best = F;
-        for (;;) {
-            while (!timeUp()) {
-                reduceAll();
-                expandAll(F);
-                irredundant(F, 0);
-                ++passes;
-                if (!cheaper(F, best)) break;
-                best = F;
-            }
+        if (timeUp()) return passes;
+        F = start;
+        outputsFirst = true;
+        passes += converge(true);
+        bool lastOutputsFirst = true;
+        if (!cheaper(F, best)) {
             F = best;
-            if (timeUp() || !lastGasp()) break;
+            lastOutputsFirst = false;
+        }
+        while (!timeUp()) {
             best = F;
+            outputsFirst = !lastOutputsFirst;
+            passes += converge(false);
+            if (!cheaper(F, best)) break;
+            lastOutputsFirst = outputsFirst;
         }
         F = best;
         makeSparse();
@@ -315,6 +320,33 @@ private:
     }
     bool drives(const Word* c, std::uint32_t i) const noexcept { return drives(c, 2 * W, i); }
     bool timeUp() const { return deadline > 0 && ProcessCpuSeconds() >= deadline; }
+
+    // Reduce, expand and remove redundant cubes until the cover stops
+    // shrinking, then try a last gasp; F becomes the best cover met. With
+    // fromStart, F is first expanded and made irredundant. Returns the passes.
+    std::size_t converge(bool fromStart) {
+        std::size_t passes = 0;
+        if (fromStart) {
+            expandAll(F);
+            irredundant(F, 0);
+        }
+        std::vector<Word> best = F;
+        for (;;) {
+            while (!timeUp()) {
+                reduceAll();
+                expandAll(F);
+                irredundant(F, 0);
+                ++passes;
+                if (!cheaper(F, best)) break;
+                best = F;
+            }
+            F = best;
+            if (timeUp() || !lastGasp()) break;
+            best = F;
+        }
+        F = best;
+        return passes;
+    }
 
     // Fewer terms, then fewer literals.
     bool cheaper(const std::vector<Word>& a, const std::vector<Word>& b) const {
@@ -417,6 +449,9 @@ private:
         if (!feasible(keep.data(), outs.data(), cube))
             throw KaonException("Exact: on-set and off-set are not orthogonal");
 
+        if (swallow && outputsFirst)
+            for (std::uint32_t i = 0; i < m; ++i)
+                if (!drives(outs.data(), 0, i) && implicant(cube, i)) outs[i / 32] |= 1u << (i % 32);
         std::size_t swallowed = 0;
         std::vector<std::size_t> candidates;
         std::vector<Word> agree, scratch(W), both(Wo);
@@ -429,7 +464,6 @@ private:
                 candidates.push_back(d);
             }
         }
-        std::vector<std::uint32_t> wanted(W * 32);
         while (!candidates.empty()) {
             // Take in what the cube already contains; keep what it could still reach.
             std::vector<std::size_t> next;
@@ -460,13 +494,7 @@ private:
             if (candidates.empty()) break;
             // New outputs add rows: the cubes kept before must pass again.
             if (grew) continue;
-            std::fill(wanted.begin(), wanted.end(), 0);
-            for (std::size_t j = 0; j < candidates.size(); ++j)
-                for (std::size_t w = 0; w < W; ++w)
-                    for (Word bits = keep[w] & ~agree[W * j + w]; bits != 0; bits &= bits - 1)
-                        ++wanted[w * 32 + static_cast<std::size_t>(std::countr_zero(bits))];
-            const auto most = static_cast<std::size_t>(std::max_element(wanted.begin(), wanted.end()) - wanted.begin());
-            keep[most / 32] &= ~(1u << (most % 32));
+            raiseTowards(keep, agree, candidates.size());
         }
         makePrime(keep, outs, cube);
         Word* target = at(cubes, c);
@@ -490,6 +518,46 @@ private:
                     ++swallowed;
                 }
         return swallowed;
+    }
+
+    // Raises literals towards the candidate whose merge leaves the cube
+    // containing the most other candidates (fewest raised literals on a
+    // tie): keep becomes what the two share. Among many candidates, where
+    // that comparison of all pairs costs too much, raises the one literal
+    // the most candidates want raised.
+    void raiseTowards(std::vector<Word>& keep, const std::vector<Word>& agree, std::size_t candidates) {
+        if (candidates > pairwiseLimit) {
+            std::vector<std::uint32_t> wanted(W * 32, 0);
+            for (std::size_t j = 0; j < candidates; ++j)
+                for (std::size_t w = 0; w < W; ++w)
+                    for (Word bits = keep[w] & ~agree[W * j + w]; bits != 0; bits &= bits - 1)
+                        ++wanted[w * 32 + static_cast<std::size_t>(std::countr_zero(bits))];
+            const auto most = static_cast<std::size_t>(std::max_element(wanted.begin(), wanted.end()) - wanted.begin());
+            keep[most / 32] &= ~(1u << (most % 32));
+            return;
+        }
+        std::vector<Word> merged(W), best(keep);
+        std::size_t bestScore = 0;
+        std::uint32_t bestKept = 0;
+        for (std::size_t j = 0; j < candidates; ++j) {
+            std::uint32_t kept = 0;
+            for (std::size_t w = 0; w < W; ++w) {
+                merged[w] = keep[w] & agree[W * j + w];
+                kept += static_cast<std::uint32_t>(std::popcount(merged[w]));
+            }
+            std::size_t score = 0;
+            for (std::size_t k = 0; k < candidates; ++k) {
+                bool inside = true;
+                for (std::size_t w = 0; w < W && inside; ++w) inside = (merged[w] & ~agree[W * k + w]) == 0;
+                score += inside ? 1 : 0;
+            }
+            if (score > bestScore || (score == bestScore && kept > bestKept)) {
+                best = merged;
+                bestScore = score;
+                bestKept = kept;
+            }
+        }
+        keep = best;
     }
 
     // Shrinks keep to a small set of literals that still hits every blocking
@@ -766,6 +834,12 @@ private:
     std::vector<std::vector<Word>> dc;         // per output, 2 W words per cube
     std::vector<Blocking> blocking;            // per output, for the cube being expanded
     std::size_t stamp = 0;
+    // Expansion first drives every output the cube is an implicant of, then
+    // raises literals; otherwise outputs come last. Neither is better on
+    // every function: many outputs on small cubes, or fewer on larger ones.
+    bool outputsFirst = false;
+    // Most candidates of an expansion step compared pairwise.
+    static constexpr std::size_t pairwiseLimit = 256;
     std::vector<Word> F;  // the cover, S words per cube
 };
 
