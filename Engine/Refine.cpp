@@ -254,32 +254,44 @@ public:
         if (drives) out.insert(out.end(), cube.begin(), cube.end());
     }
 
-    // The loop once with each way of expanding, then from the better cover
-    // with the other way for as long as that helps.
+    // The loop from the start once in each way of working, then from the
+    // best cover in each other way until a round of them finds nothing
+    // better.
     std::size_t improve() {
         const std::vector<Word> start = F;
-        outputsFirst = false;
-        std::size_t passes = converge(true);
-        std::vector<Word> best = F;
-        if (timeUp()) return passes;
-        F = start;
-        outputsFirst = true;
-        passes += converge(true);
-        bool lastOutputsFirst = true;
-        if (!cheaper(F, best)) {
-            F = best;
-            lastOutputsFirst = false;
+        std::size_t passes = 0, bestWay = 0;
+        std::vector<Word> best;
+        for (std::size_t way = 0; way < ways; ++way) {
+            if (way > 0 && timeUp()) break;
+            F = start;
+            setWay(way);
+            passes += converge(true);
+            if (way == 0 || cheaper(F, best)) {
+                best = F;
+                bestWay = way;
+            }
         }
-        while (!timeUp()) {
-            best = F;
-            outputsFirst = !lastOutputsFirst;
+        for (std::size_t tried = 1, way = bestWay; tried < ways && !timeUp(); ++tried) {
+            way = (way + 1) % ways;
+            F = best;
+            setWay(way);
             passes += converge(false);
-            if (!cheaper(F, best)) break;
-            lastOutputsFirst = outputsFirst;
+            if (cheaper(F, best)) {
+                best = F;
+                tried = 0;
+            }
         }
         F = best;
         makeSparse();
         return passes;
+    }
+
+    // Way k: bit 0 expands outputs first, bit 1 reduces the cubes with common
+    // literals first.
+    static constexpr std::size_t ways = 4;
+    void setWay(std::size_t way) {
+        outputsFirst = (way & 1u) != 0;
+        commonFirst = (way & 2u) != 0;
     }
 
     PLA result() {
@@ -747,11 +759,12 @@ private:
         return any;
     }
 
-    // In the expansion's order, each cube against the others as reduced so far.
+    // Each cube against the others as reduced so far, in the expansion's
+    // order or the reverse.
     void reduceAll() {
         std::vector<std::uint8_t> gone(count(F), 0);
         std::vector<Word> cube;
-        for (const std::size_t c : byWeight(F, true)) {
+        for (const std::size_t c : byWeight(F, !commonFirst)) {
             if (reduced(F, gone, c, cube))
                 std::copy(cube.begin(), cube.end(), at(F, c));
             else
@@ -838,6 +851,8 @@ private:
     // raises literals; otherwise outputs come last. Neither is better on
     // every function: many outputs on small cubes, or fewer on larger ones.
     bool outputsFirst = false;
+    // Reduction takes the cubes with literals common in the cover first.
+    bool commonFirst = false;
     // Most candidates of an expansion step compared pairwise.
     static constexpr std::size_t pairwiseLimit = 256;
     std::vector<Word> F;  // the cover, S words per cube
