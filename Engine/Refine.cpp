@@ -6,10 +6,20 @@
 // implicant of an output while the literals it keeps hit every row of that
 // output, so whether it can grow to swallow another cube (keep only the
 // literals they share, drive both cubes' outputs) is a test on those rows
-// alone. Literals are raised in the order the swallowable cubes want them
-// most; when none is left the kept literals shrink to a small hitting set of
-// the rows (the largest prime the greedy finds), and the cube drives every
-// further output it is an implicant of.
+// alone. The cube grows towards the swallowable cube whose merge leaves the
+// most others inside; when none is left the kept literals shrink to a small
+// hitting set of the rows (the largest prime the greedy finds), and the cube
+// drives every further output it is an implicant of.
+//
+// The irredundant cover is a minimum cover of the cubes, by the exact
+// covering table with the cubes as its columns (a sequential greedy where the
+// table outgrows its bounds): on functions whose primes overlap in chains, a
+// greedy keeps far more cubes than needed.
+//
+// Whether a cube should first drive more outputs or first lose literals, and
+// in which order the cubes are reduced, decide which primes the loop meets;
+// no choice is best on every function, so the loop runs in each of the four
+// ways and then continues from the best cover in the others.
 //
 // Redundancy and reduction ask whether part of a cube lies in the other
 // cubes of an output and its don't-care set: the other cubes cofactored by

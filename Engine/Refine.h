@@ -7,7 +7,8 @@
 // until the number of terms stops falling. A last pass reduces every cube
 // alone, expands the reduced cubes towards each other and keeps any prime
 // that covers two of them when that lets the cover shrink; after it helps,
-// the loop goes on.
+// the loop goes on. Deterministic: the same source and start give the same
+// cover (unless the deadline stops it).
 #pragma once
 
 #include <cstddef>
