@@ -672,15 +672,22 @@ private:
         compact(cubes, gone);
     }
 
-    // The cubes of output i other than skip (and not gone) and its
-    // don't-cares, cofactored by cube.
-    std::vector<Word> othersCofactor(const std::vector<Word>& cubes, const std::vector<std::uint8_t>& gone,
-                                     std::size_t skip, std::uint32_t i, const Word* cube) const {
+    // The cubes other than skip (and not gone) that meet cube.
+    std::vector<std::size_t> meeting(const std::vector<Word>& cubes, const std::vector<std::uint8_t>& gone,
+                                     std::size_t skip, const Word* cube) const {
+        std::vector<std::size_t> near;
+        for (std::size_t d = 0; d < count(cubes); ++d)
+            if (d != skip && !gone[d] && algebra.meets(at(cubes, d), cube)) near.push_back(d);
+        return near;
+    }
+
+    // The cubes of near driving output i and the output's don't-cares,
+    // cofactored by cube.
+    std::vector<Word> othersCofactor(const std::vector<Word>& cubes, const std::vector<std::size_t>& near,
+                                     std::uint32_t i, const Word* cube) const {
         std::vector<Word> G;
-        for (std::size_t d = 0; d < count(cubes); ++d) {
-            const Word* e = at(cubes, d);
-            if (d != skip && !gone[d] && drives(e, i) && algebra.meets(e, cube)) algebra.pushCofactor(G, e, cube);
-        }
+        for (const std::size_t d : near)
+            if (drives(at(cubes, d), i)) algebra.pushCofactor(G, at(cubes, d), cube);
         for (std::size_t k = 0; k < dc[i].size(); k += 2 * W)
             if (algebra.meets(&dc[i][k], cube)) algebra.pushCofactor(G, &dc[i][k], cube);
         return G;
@@ -688,8 +695,9 @@ private:
 
     bool redundant(const std::vector<Word>& cubes, const std::vector<std::uint8_t>& gone, std::size_t c) {
         const Word* cube = at(cubes, c);
+        const std::vector<std::size_t> near = meeting(cubes, gone, c, cube);
         for (std::uint32_t i = 0; i < m; ++i)
-            if (drives(cube, i) && !algebra.tautology(othersCofactor(cubes, gone, c, i, cube))) return false;
+            if (drives(cube, i) && !algebra.tautology(othersCofactor(cubes, near, i, cube))) return false;
         return true;
     }
 
@@ -738,13 +746,14 @@ private:
         const Word* cube = at(cubes, c);
         out.assign(S, 0);
         std::vector<Word> part(2 * W);
+        const std::vector<std::size_t> near = meeting(cubes, gone, c, cube);
         bool any = false;
         for (std::uint32_t i = 0; i < m; ++i) {
             if (!drives(cube, i)) continue;
             std::size_t budget = 2000;
             bool alone = true;
             try {
-                alone = algebra.complementSupercube(othersCofactor(cubes, gone, c, i, cube), part.data(), budget);
+                alone = algebra.complementSupercube(othersCofactor(cubes, near, i, cube), part.data(), budget);
             } catch (const OverBudget&) {
                 std::fill(part.begin(), part.end(), 0);
             }
@@ -813,13 +822,14 @@ private:
         const std::vector<std::uint8_t> none(count(F), 0);
         for (const std::size_t c : byWeight(F, false)) {
             Word* cube = at(F, c);
+            const std::vector<std::size_t> near = meeting(F, none, c, cube);
             bool dropped = false;
             for (std::uint32_t i = 0; i < m; ++i) {
                 if (!drives(cube, i)) continue;
                 cube[2 * W + i / 32] &= ~(1u << (i % 32));
                 bool stillDriven = false;
                 for (std::uint32_t j = 0; j < m && !stillDriven; ++j) stillDriven = drives(cube, j);
-                if (stillDriven && algebra.tautology(othersCofactor(F, none, c, i, cube)))
+                if (stillDriven && algebra.tautology(othersCofactor(F, near, i, cube)))
                     dropped = true;
                 else
                     cube[2 * W + i / 32] |= 1u << (i % 32);
@@ -842,7 +852,7 @@ private:
                     throw RuntimeException("Refine: a term meets the off-set");
             for (const CubeStd& on : source.getOnSet(i)) {
                 on.pack(q.data());
-                if (!algebra.tautology(othersCofactor(F, none, count(F), i, q.data())))
+                if (!algebra.tautology(othersCofactor(F, meeting(F, none, count(F), q.data()), i, q.data())))
                     throw RuntimeException("Refine: the result is not a cover");
             }
         }
