@@ -418,21 +418,10 @@ private:
             else
                 b.rows.insert(b.rows.end(), conflict.begin(), conflict.end());
         }
-        // Rows hit by a literal that must stay are always hit; repeats go too.
-        std::vector<std::size_t> order;
-        for (std::size_t k = 0; k < b.rows.size() / W; ++k)
-            if (!hits(&b.rows[W * k], b.must.data())) order.push_back(k);
-        auto row = [&](std::size_t k) { return b.rows.begin() + static_cast<std::ptrdiff_t>(W * k); };
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t c) {
-            return std::lexicographical_compare(row(a), row(a) + static_cast<std::ptrdiff_t>(W), row(c),
-                                                row(c) + static_cast<std::ptrdiff_t>(W));
-        });
-        order.erase(std::unique(order.begin(), order.end(),
-                                [&](std::size_t a, std::size_t c) { return std::equal(row(a), row(a) + static_cast<std::ptrdiff_t>(W), row(c)); }),
-                    order.end());
+        // Rows hit by a literal that must stay are always hit.
         std::vector<Word> rows;
-        rows.reserve(order.size() * W);
-        for (const std::size_t k : order) rows.insert(rows.end(), row(k), row(k) + static_cast<std::ptrdiff_t>(W));
+        for (std::size_t k = 0; k < b.rows.size(); k += W)
+            if (!hits(&b.rows[k], b.must.data())) rows.insert(rows.end(), &b.rows[k], &b.rows[k] + W);
         b.rows = std::move(rows);
         return b;
     }
