@@ -7,7 +7,8 @@
 // When the primes or the rows outgrow their bounds, or the time limit passes
 // before the table exists, the source's on-set cubes are improved
 // heuristically (Refine) and dumped in place of the primes; the result is not
-// proven. Every result is checked to be a cover before it is returned.
+// proven. Under a time limit the primes and the table stop at nine tenths of
+// it, which leaves the fallback time to work. Every result is checked to be a cover before it is returned.
 #include "Engine/ExactMin.h"
 
 #include <fstream>
@@ -46,9 +47,12 @@ PLA ExactMin::fallback() {
 PLA ExactMin::Run() {
     source.RemoveContainedTerms();
     PLA pool(source.nInputs, source.nOutputs, ParsePLAType("f"));
+    // The fallback needs time of its own: the primes and the table stop at
+    // nine tenths of the limit.
+    const double early = timeLimit * 0.9;
     Primes generator(source, pool);
     generator.cubeLimit = primeLimit;
-    generator.deadline = timeLimit;
+    generator.deadline = early;
     if (!generator.Run()) return fallback();
     primes = pool.size();
     // The dump is a by-product: a directory that cannot take it does not stop the run.
@@ -61,8 +65,9 @@ PLA ExactMin::Run() {
 
     ExactTable table(source, pool);
     table.rowLimit = rowLimit;
-    table.deadline = timeLimit;
+    table.deadline = early;
     if (!table.Build()) return fallback();
+    table.deadline = timeLimit;
     const float start = ProcessCpuSeconds();
     const ExactOutcome outcome = table.Solve(coverMethod);
     {
