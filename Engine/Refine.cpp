@@ -690,15 +690,23 @@ private:
         return true;
     }
 
-    // Removes redundant cubes: the ones no other set covers stay; of the
-    // rest, the smallest go first while the others still cover them. Cubes
-    // from firstNew on are tried before the older ones.
+    // Removes redundant cubes: a minimum cover of them where the exact table
+    // fits its bounds; otherwise the ones no other set covers stay and of the
+    // rest the smallest go first while the others still cover them, cubes
+    // before firstNew tried first.
     void irredundant(std::vector<Word>& cubes, std::size_t firstNew) {
-        if (exactIrredundant(cubes)) return;
         std::vector<std::uint8_t> gone(count(cubes), 0);
         std::vector<std::size_t> candidates;
         for (std::size_t c = 0; c < count(cubes); ++c)
             if (redundant(cubes, gone, c)) candidates.push_back(c);
+        // Cubes that are not redundant are in every cover of the cubes; with
+        // at most one that is, the table has nothing to choose.
+        if (candidates.size() <= 1) {
+            for (const std::size_t c : candidates) gone[c] = 1;
+            compact(cubes, gone);
+            return;
+        }
+        if (exactIrredundant(cubes)) return;
         std::stable_sort(candidates.begin(), candidates.end(), [&](std::size_t a, std::size_t b) {
             const bool oldA = firstNew > 0 && a < firstNew, oldB = firstNew > 0 && b < firstNew;
             if (oldA != oldB) return oldA;
