@@ -6,17 +6,21 @@
 //      that grow until their minimum covers the function;
 //   4. disconnect every output a chosen prime is not needed for, widening
 //      the prime where its remaining outputs allow.
-// When the primes outgrow their bound, or the time limit passes before they
-// are all found, the result is the default minimisation's, not proven. Every
-// result is checked to be a cover before it is returned.
+// When the primes outgrow their bound, or the time limit passes before the
+// table is solved, the source's on-set cubes are improved heuristically
+// (Refine) and dumped in place of the primes; the result is not proven, and
+// its lower bound is what the point tables reached, if they ran. Under a time
+// limit the primes and the tables stop at nine tenths of it, which leaves the
+// fallback time to work. Every result is checked to be a cover before it is
+// returned.
 #include "Engine/ExactMin.h"
 
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "Engine/KaonAlg.h"
 #include "Engine/Primes.h"
+#include "Engine/Refine.h"
 #include "Kernel/CpuTime.h"
 #include "Kernel/Exceptions.h"
 #include "Kernel/PLAFile.h"
@@ -26,19 +30,33 @@ namespace kaon {
 ExactMin::ExactMin(PLA& src) : source(src) {}
 
 PLA ExactMin::fallback() {
-    KaonAlg alg(source);
-    alg.timeLimit = timeLimit;
-    PLA result = alg.Run();
-    dumpFailed = alg.poolDumpFailed();
+    const float start = ProcessCpuSeconds();
+    const PLA onSet = MergedOnSet(source);
+    // The dump is a by-product: a directory that cannot take it does not stop the run.
+    try {
+        WritePLA("implpool.pla", onSet);
+    } catch (const IOException&) {
+        dumpFailed = true;
+    }
+    Refine refine(source);
+    refine.deadline = timeLimit;
+    PLA result = refine.Run(onSet);
+    {
+        std::ofstream trials("trials.csv", std::ios::app);
+        trials << ProcessCpuSeconds() - start << "; ";
+    }
     return result;
 }
 
 PLA ExactMin::Run() {
     source.RemoveContainedTerms();
     PLA pool(source.nInputs, source.nOutputs, ParsePLAType("f"));
+    // The fallback needs time of its own: the primes and the table stop at
+    // nine tenths of the limit.
+    const double early = timeLimit * 0.9;
     Primes generator(source, pool);
     generator.cubeLimit = primeLimit;
-    generator.deadline = timeLimit;
+    generator.deadline = early;
     if (!generator.Run()) return fallback();
     primes = pool.size();
     // The dump is a by-product: a directory that cannot take it does not stop the run.
@@ -52,10 +70,16 @@ PLA ExactMin::Run() {
     ExactTable table(source, pool);
     table.rowLimit = rowLimit;
     table.workLimit = splitLimit;
-    table.deadline = timeLimit;
+    table.deadline = early;
     const bool split = table.Build();
+    if (!split && early > 0 && ProcessCpuSeconds() >= early) return fallback();
+    if (split) table.deadline = timeLimit;
     const float start = ProcessCpuSeconds();
     const ExactOutcome outcome = split ? table.Solve(coverMethod) : table.SolveByPoints(coverMethod);
+    if (!split && outcome.stopped && !outcome.proven) {
+        bound = outcome.lowerBound;
+        return fallback();
+    }
     {
         std::ofstream trials("trials.csv", std::ios::app);
         trials << ProcessCpuSeconds() - start << "; ";

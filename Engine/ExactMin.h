@@ -34,8 +34,8 @@ public:
     bool poolDumpFailed() const noexcept { return dumpFailed; }
 
 private:
-    // A cover when the primes or the table outgrew their bounds: the default
-    // minimisation's.
+    // A cover when the primes outgrew their bound or time ran short: the
+    // on-set improved by Refine.
     PLA fallback();
 
     PLA& source;
