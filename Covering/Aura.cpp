@@ -218,6 +218,8 @@ struct Aura::Search {
     enum class Entered { Failed, Found, Branched };
     Entered enter(State& s, Solution& sol, std::size_t depth);
     bool solve(State& root, Solution& sol);
+    // Takes the branching rule's column until every row is covered.
+    void greedy(State& s, Solution& sol);
 
     bool partitionSearch(const State& node, std::int64_t diff, Solution& sol);
     Entered enterPart(std::vector<Word>& rows, Partition& p, std::size_t depth);
@@ -459,8 +461,8 @@ std::uint32_t Aura::Search::chooseColumn(State& s) {
 Aura::Search::Entered Aura::Search::enter(State& s, Solution& sol, std::size_t depth) {
     ++stats.nodes;
     stats.maxDepth = std::max(stats.maxDepth, depth);
-    // Past the limit every open node fails; without a cover by then the
-    // search gives up, and Solve returns none.
+    // Past the limit every open node fails, even before the first cover:
+    // Solve then covers greedily.
     if (timeUp()) return Entered::Failed;
     reduce(s, sol);
     if (stats.stoppedByTimeLimit) return Entered::Failed;
@@ -493,6 +495,16 @@ Aura::Search::Entered Aura::Search::enter(State& s, Solution& sol, std::size_t d
     for (std::size_t w = 0; w < rowWords; ++w) s.rows[w] &= ~covered[w];
     clearBit(s.cols.data(), c);
     return Entered::Branched;
+}
+
+void Aura::Search::greedy(State& s, Solution& sol) {
+    while (anyBit(s.rows)) {
+        const std::uint32_t c = chooseColumn(s);
+        sol.take(c, cost[c]);
+        const Word* covered = rowsOf(c);
+        for (std::size_t w = 0; w < rowWords; ++w) s.rows[w] &= ~covered[w];
+        clearBit(s.cols.data(), c);
+    }
 }
 
 // Depth-first over the nodes below root, first the branch that takes a
@@ -815,8 +827,12 @@ std::vector<std::int32_t> Aura::Solve() {
         Solution sol;
         s.startTime = ProcessCpuSeconds();
         if (!s.solve(root, sol)) {
+            // The limit came before the first cover.
             assert(s.stats.stoppedByTimeLimit);
-            return {};
+            State fresh = s.rootState();
+            Solution cover;
+            s.greedy(fresh, cover);
+            return cover.cols;
         }
         return sol.cols;
     } catch (const std::bad_alloc&) {

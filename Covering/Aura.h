@@ -36,9 +36,9 @@ public:
     // finished by the partition search; 0 or less turns it off. Default 50.
     void setPartitionGap(std::int64_t gap);
     // Processor-time limit in seconds, consulted only while time checking is on.
-    // Once it is reached the search takes no new branch: the result is the
-    // best cover found by then, maybe not a minimal one, or no columns at all
-    // when the limit came before the first cover.
+    // Once it is reached the search takes no new branch; the result is the
+    // best cover found by then or, when there was none yet, a greedy one by
+    // the branching rule: a cover, though maybe not a minimal one.
     void setTimeLimit(double seconds);
     void setTimeCheck(bool on);
 

@@ -52,8 +52,6 @@ SolveOutcome SolveCoveringWithin(const CovMatrix& matrix, int method, const Solv
         aura.setTimeCheck(true);
         outcome.columns = aura.Solve();
         outcome.stopped = aura.stats().stoppedByTimeLimit;
-        // Stopped before its first cover: the greedy one stands in.
-        if (outcome.columns.empty() && matrix.rows() > 0) outcome.columns = WeightedGreedyCover(matrix);
     } else if (method == 3 && limits.seconds > 0) {
         LagBaBCover solver(matrix);
         solver.setTimeLimit(limits.seconds);
