@@ -42,9 +42,10 @@ int main(int argc, char** argv) {
     int status = 0;
     rusage ru{};
     while (wait4(child, &status, 0, &ru) < 0 && errno == EINTR) {}
-    const bool cpuLimit = WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL) &&
-                          ru.ru_utime.tv_sec + ru.ru_stime.tv_sec >= limit;
-    const char* st = timedOut || cpuLimit ? "timeout" : WIFSIGNALED(status) ? "killed"
+    // The CPU limit sends SIGXCPU; the usage that wait4 reports may fall
+    // short of the limit, being sampled.
+    const char* st = timedOut || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) ? "timeout"
+                     : WIFSIGNALED(status) ? "killed"
                      : WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "ok" : "error";
     FILE* out = fopen(argv[2], "w");
     if (!out) return 2;

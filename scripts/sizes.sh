@@ -8,16 +8,16 @@
 #   -t S       limit per run in CPU seconds (default: 120)
 #   -m MIB     run kaon with -mem MIB (default: kaon's own ceiling, half the
 #              physical memory)
-#   --full     also the large members (100,000 terms, 16 outputs with 10,000
-#              terms, 5000 inputs with 1000 terms); takes hours, not minutes
+#   --full     also the large members (1000 terms of 1024 and 5000 inputs,
+#              10,000 and 100,000 terms of 32 inputs, 100,000 of 24, 16 outputs
+#              with 10,000 terms); most of them end at the limit
 #
 # The functions come from scripts/genpla.py (random terms, half of the input
 # positions '-', seed 1), in four series:
 #   inputs   8 to 5000 inputs, 3 outputs, 20 terms
-#   terms    16 inputs, 4 outputs, 10 to 10,000 terms (--full: 100,000; and
-#            32 inputs, 1000 to 100,000 terms)
-#   outputs  16 inputs, 1000 terms, 1, 4 and 16 outputs (--full: 10,000 terms)
-#   exact    -exact on 8 and 16 inputs, 1 and 4 outputs, 10 and 100 terms
+#   terms    24 inputs, 4 outputs, 10 to 10,000 terms
+#   outputs  24 inputs, 1000 terms, 1, 4 and 16 outputs
+#   exact    -exact on 8, 16 and 24 inputs, 1 and 4 outputs, 10 and 100 terms
 # Each runs once with the default options and -seed 1 (the exact series with
 # -exact). Columns: series, inputs, outputs, source terms, options, pool size
 # (the terms of implpool.pla), result terms, CPU seconds (user + system),
@@ -61,15 +61,12 @@ measure_setup "$work" || { echo "sizes: cannot compile the timing helper" >&2; e
 runs=$work/runs
 {
     for n in 8 16 32 64 128 256 512 1024 2048 5000; do echo "inputs $n 3 20 -"; done
-    for p in 10 100 1000 10000; do echo "terms 16 4 $p -"; done
-    if [ $full = 1 ]; then
-        echo "terms 16 4 100000 -"
-        for p in 1000 10000 100000; do echo "terms 32 4 $p -"; done
-        echo "inputs 5000 3 1000 -"
-    fi
-    for o in 1 4 16; do echo "outputs 16 $o 1000 -"; done
-    [ $full = 1 ] && echo "outputs 16 16 10000 -"
-    for n in 8 16; do
+    [ $full = 1 ] && for n in 1024 5000; do echo "inputs $n 3 1000 -"; done
+    for p in 10 100 1000 10000; do echo "terms 24 4 $p -"; done
+    [ $full = 1 ] && echo "terms 24 4 100000 -" && for p in 10000 100000; do echo "terms 32 4 $p -"; done
+    for o in 1 4 16; do echo "outputs 24 $o 1000 -"; done
+    [ $full = 1 ] && echo "outputs 24 16 10000 -"
+    for n in 8 16 24; do
         for o in 1 4; do
             for p in 10 100; do echo "exact $n $o $p -exact"; done
         done
