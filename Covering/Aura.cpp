@@ -13,6 +13,10 @@
 // an AND and a popcount. List order is index order, rows ascending and columns
 // descending; removals never reorder, so every "first in list order"
 // tie-break is a walk over the bits in that direction.
+//
+// Both searches keep their open nodes in frames, one per depth, reused from
+// node to node, and never on the call stack: the depth can grow with the
+// number of columns.
 #include "Covering/Aura.h"
 
 #include <algorithm>
@@ -128,15 +132,26 @@ struct Partition {
     }
 };
 
-// Scratch of one level of the recursion, reused by every node at that depth.
+// One open node of the branch and bound, reused by every node at its depth.
 struct Frame {
     State excluded;  // the node before its branching column was taken
     Solution taken, left;
+    Solution* sol = nullptr;  // where the node's columns go
+    std::int64_t bound = 0;   // the node's lower bound, path cost included
+    std::int64_t before = 0;  // the path cost before the column
+    std::uint32_t column = 0;
+    bool leftRan = false;  // the branch without the column has been entered
 };
 
+// One open node of the partition search, reused by every node at its depth.
 struct PartFrame {
-    std::vector<Word> rows;
+    std::vector<Word> rows;  // the rows of the child being searched
     Partition child;
+    std::vector<Word>* nodeRows = nullptr;  // the node's own rows and blocks
+    const Partition* node = nullptr;
+    std::uint32_t row = 0;  // the branching row
+    std::size_t k = 0;      // the child being searched
+    bool found = false;     // some child found a cheaper choice
     std::vector<char> meets, inside;   // per block of the node: meets / lies in the branching row's columns
     std::vector<std::uint32_t> fresh;  // the branching row's columns in no block
 };
@@ -200,10 +215,14 @@ struct Aura::Search {
     void reduce(State& s, Solution& taken);
     std::int64_t lowerBound(const State& s);
     std::uint32_t chooseColumn(State& s);
-    bool solve(State& s, Solution& sol, std::size_t depth);
+    enum class Entered { Failed, Found, Branched };
+    Entered enter(State& s, Solution& sol, std::size_t depth);
+    bool solve(State& root, Solution& sol);
 
     bool partitionSearch(const State& node, std::int64_t diff, Solution& sol);
-    bool partition(std::vector<Word>& rows, Partition& p, std::size_t depth);
+    Entered enterPart(std::vector<Word>& rows, Partition& p, std::size_t depth);
+    bool nextChild(PartFrame& f);
+    bool partition(std::vector<Word>& rows, Partition& p);
     void complete(const Partition& p);
     void mapBlocks(const Partition& p);
     void unmapBlocks(const Partition& p);
@@ -215,13 +234,10 @@ Aura::Search::Search(const CovMatrix& m)
     colRows.assign(nCols * rowWords, 0);
     rowCols.assign(nRows * colWords, 0);
     for (std::uint32_t r = 0; r < nRows; ++r) {
-        const std::uint8_t* row = m.row(r);
         Word* cols = rowCols.data() + r * colWords;
-        for (std::uint32_t c = 0; c < nCols; ++c) {
-            if (row[c] != 0) {
-                setBit(cols, c);
-                setBit(colRows.data() + c * rowWords, r);
-            }
+        for (const std::uint32_t c : m.columnsOf(r)) {
+            setBit(cols, c);
+            setBit(colRows.data() + c * rowWords, r);
         }
     }
     cost.assign(m.costs.begin(), m.costs.end());
@@ -431,21 +447,23 @@ std::uint32_t Aura::Search::chooseColumn(State& s) {
     return chosen;
 }
 
-// Returns true when it found, below s, a cover cheaper than the incumbent;
-// its columns taken below s are then appended to sol.
-bool Aura::Search::solve(State& s, Solution& sol, std::size_t depth) {
+// Enters one node: a leaf or a node finished by the partition search gives
+// its outcome at once (Found or Failed); otherwise it takes its branching
+// column in s, keeps the node before that in frames[depth] and returns Branched.
+Aura::Search::Entered Aura::Search::enter(State& s, Solution& sol, std::size_t depth) {
     ++stats.nodes;
-    if (incumbent < sentinel && timeUp()) return false;
+    stats.maxDepth = std::max(stats.maxDepth, depth);
+    if (incumbent < sentinel && timeUp()) return Entered::Failed;
     reduce(s, sol);
     if (!anyBit(s.rows) || !anyBit(s.cols)) {
-        if (s.cost >= incumbent) return false;
+        if (s.cost >= incumbent) return Entered::Failed;
         incumbent = s.cost;
-        return true;
+        return Entered::Found;
     }
     const std::int64_t b = s.cost + lowerBound(s);
     const std::int64_t diff = incumbent - b;
-    if (diff <= 0) return false;
-    if (diff <= partitionGap) return partitionSearch(s, diff, sol);
+    if (diff <= 0) return Entered::Failed;
+    if (diff <= partitionGap) return partitionSearch(s, diff, sol) ? Entered::Found : Entered::Failed;
 
     const std::uint32_t c = chooseColumn(s);
     if (frames.size() <= depth) frames.emplace_back();
@@ -453,32 +471,69 @@ bool Aura::Search::solve(State& s, Solution& sol, std::size_t depth) {
     f.excluded.rows = s.rows;
     f.excluded.cols = s.cols;
     f.excluded.cost = s.cost;
+    f.sol = &sol;
+    f.bound = b;
+    f.before = s.cost;
+    f.column = c;
+    f.leftRan = false;
 
-    const std::int64_t before = s.cost;
     f.taken.reset();
     f.taken.take(c, cost[c]);
     s.cost += cost[c];
     const Word* covered = rowsOf(c);
     for (std::size_t w = 0; w < rowWords; ++w) s.rows[w] &= ~covered[w];
     clearBit(s.cols.data(), c);
-    if (!solve(s, f.taken, depth + 1)) f.taken.cost = sentinel;
-    if (f.taken.cost != sentinel && before + f.taken.cost == b) {
-        sol.append(f.taken);
-        return true;
-    }
+    return Entered::Branched;
+}
 
-    clearBit(f.excluded.cols.data(), c);
-    f.left.reset();
-    if (!solve(f.excluded, f.left, depth + 1)) f.left.cost = sentinel;
-    if (f.taken.cost < f.left.cost) {
-        sol.append(f.taken);
-        return true;
+// Depth-first over the nodes below root, first the branch that takes a
+// node's column (in the node's own state), then the one that leaves it out
+// (in the frame's copy). True when it found a cover cheaper than the
+// incumbent; its columns below root are then appended to sol.
+bool Aura::Search::solve(State& root, Solution& sol) {
+    State* s = &root;
+    Solution* into = &sol;
+    std::size_t depth = 0;
+    for (;;) {
+        const Entered e = enter(*s, *into, depth);
+        if (e == Entered::Branched) {
+            into = &frames[depth].taken;
+            ++depth;
+            continue;
+        }
+        bool found = e == Entered::Found;
+        // Back up to the next frame with a branch still to take.
+        for (;;) {
+            if (depth == 0) return found;
+            Frame& f = frames[depth - 1];
+            if (!f.leftRan) {
+                if (!found) f.taken.cost = sentinel;
+                if (f.taken.cost != sentinel && f.before + f.taken.cost == f.bound) {
+                    f.sol->append(f.taken);
+                    found = true;
+                    --depth;
+                    continue;
+                }
+                clearBit(f.excluded.cols.data(), f.column);
+                f.left.reset();
+                f.leftRan = true;
+                s = &f.excluded;
+                into = &f.left;
+                break;
+            }
+            if (!found) f.left.cost = sentinel;
+            if (f.taken.cost < f.left.cost) {
+                f.sol->append(f.taken);
+                found = true;
+            } else if (f.left.cost != sentinel) {
+                f.sol->append(f.left);
+                found = true;
+            } else {
+                found = false;
+            }
+            --depth;
+        }
     }
-    if (f.left.cost != sentinel) {
-        sol.append(f.left);
-        return true;
-    }
-    return false;
 }
 
 // Finishes a node from the independent rows of its lower bound (still in
@@ -502,7 +557,7 @@ bool Aura::Search::partitionSearch(const State& node, std::int64_t diff, Solutio
     c0 = partRoot.sum;
     gapBase = diff;
     partBest.reset();
-    if (!partition(partRootRows, partRoot, 0)) return false;
+    if (!partition(partRootRows, partRoot)) return false;
     sol.append(partBest);
     return true;
 }
@@ -563,16 +618,18 @@ std::uint32_t Aura::Search::chooseRow(const std::vector<Word>& rows, const Parti
     return static_cast<std::uint32_t>(chosen);
 }
 
-// Looks for a choice of one candidate per block of p that also covers `rows`
-// and costs less than the incumbent. True when it found one (in partBest).
-bool Aura::Search::partition(std::vector<Word>& rows, Partition& p, std::size_t depth) {
+// Enters one node of the partition search: a choice of one candidate per
+// block of p that also covers `rows` and costs less than the incumbent. Gives
+// Found (the choice in partBest) or Failed at once, or chooses the row to
+// branch on and returns Branched with partFrames[depth] ready for its children.
+Aura::Search::Entered Aura::Search::enterPart(std::vector<Word>& rows, Partition& p, std::size_t depth) {
     ++stats.partitionNodes;
-    if (incumbent < sentinel && timeUp()) return false;
+    if (incumbent < sentinel && timeUp()) return Entered::Failed;
     std::int64_t gap = gapBase + c0 - p.sum;  // what a completion may add to p.sum and still win
-    if (gap <= 0) return false;
+    if (gap <= 0) return Entered::Failed;
     if (!anyBit(rows)) {
         complete(p);
-        return true;
+        return Entered::Found;
     }
     mapBlocks(p);
     std::int64_t d = 1;
@@ -617,12 +674,12 @@ bool Aura::Search::partition(std::vector<Word>& rows, Partition& p, std::size_t 
         gap = gapBase + c0 - p.sum;
         if (failed || gap <= 0) {
             unmapBlocks(p);
-            return false;
+            return Entered::Failed;
         }
         if (!anyBit(rows)) {
             unmapBlocks(p);
             complete(p);
-            return true;
+            return Entered::Found;
         }
     }
 
@@ -648,14 +705,26 @@ bool Aura::Search::partition(std::vector<Word>& rows, Partition& p, std::size_t 
         if (blockOf[c] < 0) f.fresh.push_back(c);
     });
     unmapBlocks(p);
+    f.nodeRows = &rows;
+    f.node = &p;
+    f.row = r;
+    f.k = 0;
+    f.found = false;
+    return Entered::Branched;
+}
 
-    // Child k: block k's choice is the first to cover r (so the blocks before
-    // it choose outside r's columns); the last child: a column of no block does.
-    bool found = false;
-    bool blocked = false;
-    for (std::size_t k = 0; k <= nb && !blocked; ++k) {
-        if (k < nb && !f.meets[k]) continue;
-        if (k == nb && f.fresh.empty()) break;
+// Builds the node's next child in f.child and f.rows; false when it has none
+// left. Child k: block k's choice is the first to cover the branching row (so
+// the blocks before it choose outside its columns); the last child: a column
+// of no block does. After a child k whose block lies inside the row's
+// columns, later children would find block k empty.
+bool Aura::Search::nextChild(PartFrame& f) {
+    const Partition& p = *f.node;
+    const std::size_t nb = p.blocks();
+    const Word* br = colsOf(f.row);
+    for (; f.k <= nb; ++f.k) {
+        if (f.k < nb && !f.meets[f.k]) continue;
+        if (f.k == nb && f.fresh.empty()) return false;
         Partition& child = f.child;
         child.reset();
         for (std::size_t i = 0; i < nb; ++i) {
@@ -663,20 +732,53 @@ bool Aura::Search::partition(std::vector<Word>& rows, Partition& p, std::size_t 
             for (std::uint32_t j = p.begin[i]; j < p.end[i]; ++j) {
                 const std::uint32_t c = p.cand[j];
                 const bool inR = testBit(br, c);
-                if (i > k || (i == k && inR) || (i < k && !inR)) child.cand.push_back(c);
+                if (i > f.k || (i == f.k && inR) || (i < f.k && !inR)) child.cand.push_back(c);
             }
             child.closeBlock(cost);
         }
-        if (k == nb) {
+        if (f.k == nb) {
             child.openBlock();
             child.cand.insert(child.cand.end(), f.fresh.begin(), f.fresh.end());
             child.closeBlock(cost);
         }
-        f.rows = rows;
-        if (partition(f.rows, child, depth + 1)) found = true;
-        if (k < nb && f.inside[k]) blocked = true;  // later children would find block k empty
+        f.rows = *f.nodeRows;
+        return true;
     }
-    return found;
+    return false;
+}
+
+// Depth-first over the partition nodes below (rows, p). True when it found
+// a cheaper choice than the incumbent (in partBest).
+bool Aura::Search::partition(std::vector<Word>& rows, Partition& p) {
+    std::vector<Word>* nodeRows = &rows;
+    Partition* node = &p;
+    std::size_t depth = 0;
+    for (;;) {
+        const Entered e = enterPart(*nodeRows, *node, depth);
+        bool found = e == Entered::Found;
+        if (e == Entered::Branched) {
+            if (nextChild(partFrames[depth])) {
+                nodeRows = &partFrames[depth].rows;
+                node = &partFrames[depth].child;
+                ++depth;
+                continue;
+            }
+            found = false;
+        }
+        // Back up to the next frame with a child still to try.
+        for (;;) {
+            if (depth == 0) return found;
+            PartFrame& f = partFrames[depth - 1];
+            if (found) f.found = true;
+            const bool blocked = f.k < f.node->blocks() && f.inside[f.k];
+            ++f.k;
+            if (!blocked && nextChild(f)) break;
+            found = f.found;
+            --depth;
+        }
+        nodeRows = &partFrames[depth - 1].rows;
+        node = &partFrames[depth - 1].child;
+    }
 }
 
 Aura::Aura(const CovMatrix& matrix) {
@@ -703,7 +805,7 @@ std::vector<std::int32_t> Aura::Solve() {
         State root = s.rootState();
         Solution sol;
         s.startTime = ProcessCpuSeconds();
-        const bool found = s.solve(root, sol, 0);
+        const bool found = s.solve(root, sol);
         assert(found);
         (void)found;
         return sol.cols;

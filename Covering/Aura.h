@@ -1,6 +1,7 @@
 // Aura-II: the exact solver of the unate covering problem (covering method 1).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -19,6 +20,7 @@ struct AuraReduced {
 struct AuraStats {
     std::uint64_t nodes = 0;           // branch-and-bound nodes entered
     std::uint64_t partitionNodes = 0;  // partition-search nodes entered
+    std::size_t maxDepth = 0;          // deepest branch-and-bound node, the root at 0
     bool stoppedByTimeLimit = false;   // the search ended early: the cover may not be minimal
 };
 

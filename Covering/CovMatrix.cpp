@@ -1,21 +1,87 @@
 #include "Covering/CovMatrix.h"
 
+#include <algorithm>
+#include <cassert>
+#include <limits>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "Kernel/Exceptions.h"
 
 namespace kaon {
 
+namespace {
+
+[[noreturn]] void outOfMemory() { throw RuntimeException("CovMatrix: Not enough memory"); }
+
+}  // namespace
+
 CovMatrix::CovMatrix(std::uint32_t rows, std::uint32_t columns) : nRows(rows), nColumns(columns) {
     try {
         costs.assign(columns, 1);
-        entries.assign(static_cast<std::size_t>(rows) * columns, 0);
+        rowStart.assign(std::size_t{rows} + 1, 0);
+        columnStart.assign(std::size_t{columns} + 1, 0);
     } catch (const std::bad_alloc&) {
-        throw RuntimeException("CovMatrix: Not enough memory");
+        outOfMemory();
     } catch (const std::length_error&) {
-        throw RuntimeException("CovMatrix: Not enough memory");
+        outOfMemory();
     }
+}
+
+CovMatrix::CovMatrix(std::uint32_t rows, std::vector<std::uint32_t> columnStart_, std::vector<std::uint32_t> rowIds)
+    : nRows(rows),
+      nColumns(static_cast<std::uint32_t>(columnStart_.size() - 1)),
+      columnStart(std::move(columnStart_)),
+      rowIdsOfColumns(std::move(rowIds)) {
+    assert(!columnStart.empty() && columnStart.back() == rowIdsOfColumns.size());
+    try {
+        costs.assign(nColumns, 1);
+        // The row lists by counting: walking the columns in order appends to
+        // every row its columns in increasing order.
+        rowStart.assign(std::size_t{rows} + 1, 0);
+        for (const std::uint32_t r : rowIdsOfColumns) ++rowStart[r + 1];
+        for (std::uint32_t r = 0; r < rows; ++r) rowStart[r + 1] += rowStart[r];
+        columnIdsOfRows.resize(rowIdsOfColumns.size());
+        std::vector<std::uint32_t> fill(rowStart.begin(), rowStart.end() - 1);
+        for (std::uint32_t c = 0; c < nColumns; ++c)
+            for (const std::uint32_t r : rowsOf(c)) columnIdsOfRows[fill[r]++] = c;
+    } catch (const std::bad_alloc&) {
+        outOfMemory();
+    } catch (const std::length_error&) {
+        outOfMemory();
+    }
+}
+
+bool CovMatrix::covers(std::uint32_t r, std::uint32_t c) const noexcept {
+    const std::span<const std::uint32_t> line = columnsOf(r);
+    return std::binary_search(line.begin(), line.end(), c);
+}
+
+CovMatrix CovMatrixBuilder::build() {
+    std::vector<std::uint32_t> start;
+    std::vector<std::uint32_t> ids;
+    try {
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        if (keys.size() > std::numeric_limits<std::uint32_t>::max()) outOfMemory();
+        start.assign(std::size_t{nColumns} + 1, 0);
+        ids.reserve(keys.size());
+        for (const std::uint64_t key : keys) {
+            const auto c = static_cast<std::uint32_t>(key >> 32);
+            const auto r = static_cast<std::uint32_t>(key);
+            assert(r < nRows && c < nColumns);
+            ++start[c + 1];
+            ids.push_back(r);
+        }
+        for (std::uint32_t c = 0; c < nColumns; ++c) start[c + 1] += start[c];
+        std::vector<std::uint64_t>().swap(keys);
+    } catch (const std::bad_alloc&) {
+        outOfMemory();
+    } catch (const std::length_error&) {
+        outOfMemory();
+    }
+    return CovMatrix(nRows, std::move(start), std::move(ids));
 }
 
 }  // namespace kaon

@@ -1,40 +1,70 @@
-// A unate covering problem: rows to cover, columns with costs, and one byte
-// per (row, column) that is 1 when the column covers the row.
+// A unate covering problem: rows to cover, columns with costs, and the
+// entries where a column covers a row.
 //
-// The entries are one contiguous row-major block, so a row is a contiguous
-// run of bytes and the whole matrix is one allocation.
+// The entries are stored sparse, twice: the columns of every row and the
+// rows of every column, each list in increasing order (compressed: one start
+// array and one id array per direction). These lists are the index every
+// solver reads; a solver that changes its problem as it goes builds its own
+// structures from them. Nothing is stored per (row, column) pair, so a
+// minimiser table of thousands of rows and pool terms, each term covering
+// a few rows, stays a few bytes per entry.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace kaon {
 
 class CovMatrix {
 public:
-    // All costs 1; entries 0. Raises "CovMatrix: Not enough memory" when the
-    // entries cannot be allocated.
+    // No entries; all costs 1.
+    CovMatrix() : CovMatrix(0, 0) {}
     CovMatrix(std::uint32_t rows, std::uint32_t columns);
+    // The entries given as the rows of each column: those of column c at
+    // rowIds[columnStart[c] .. columnStart[c + 1]), increasing and below
+    // rows. All costs 1. Raises "CovMatrix: Not enough memory" when the row
+    // lists cannot be allocated.
+    CovMatrix(std::uint32_t rows, std::vector<std::uint32_t> columnStart, std::vector<std::uint32_t> rowIds);
 
     std::uint32_t rows() const noexcept { return nRows; }
     std::uint32_t columns() const noexcept { return nColumns; }
+    std::size_t entries() const noexcept { return rowIdsOfColumns.size(); }
 
-    std::uint8_t& at(std::uint32_t r, std::uint32_t c) noexcept {
-        return entries[static_cast<std::size_t>(r) * nColumns + c];
+    // The columns covering row r, increasing.
+    std::span<const std::uint32_t> columnsOf(std::uint32_t r) const noexcept {
+        return {columnIdsOfRows.data() + rowStart[r], rowStart[r + 1] - rowStart[r]};
     }
-    std::uint8_t at(std::uint32_t r, std::uint32_t c) const noexcept {
-        return entries[static_cast<std::size_t>(r) * nColumns + c];
+    // The rows column c covers, increasing.
+    std::span<const std::uint32_t> rowsOf(std::uint32_t c) const noexcept {
+        return {rowIdsOfColumns.data() + columnStart[c], columnStart[c + 1] - columnStart[c]};
     }
-    const std::uint8_t* row(std::uint32_t r) const noexcept {
-        return entries.data() + static_cast<std::size_t>(r) * nColumns;
-    }
+    // Whether column c covers row r (a search in the row's list).
+    bool covers(std::uint32_t r, std::uint32_t c) const noexcept;
 
     std::vector<std::int32_t> costs;  // one per column
 
 private:
     std::uint32_t nRows;
     std::uint32_t nColumns;
-    std::vector<std::uint8_t> entries;
+    std::vector<std::uint32_t> rowStart, columnIdsOfRows;     // rows + 1 starts
+    std::vector<std::uint32_t> columnStart, rowIdsOfColumns;  // columns + 1 starts
+};
+
+// Collects entries in any order (a repeated entry counts once) for problems
+// written entry by entry: files, tests, small tables.
+class CovMatrixBuilder {
+public:
+    CovMatrixBuilder(std::uint32_t rows, std::uint32_t columns) : nRows(rows), nColumns(columns) {}
+
+    void set(std::uint32_t r, std::uint32_t c) { keys.push_back(std::uint64_t{c} << 32 | r); }
+    // All costs 1. Raises "CovMatrix: Not enough memory" like the matrix.
+    CovMatrix build();
+
+private:
+    std::uint32_t nRows;
+    std::uint32_t nColumns;
+    std::vector<std::uint64_t> keys;  // column in the high half, row in the low one
 };
 
 }  // namespace kaon

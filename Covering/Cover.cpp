@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <fstream>
+#include <limits>
 #include <utility>
 
 #include "Covering/SubsetTable.h"
@@ -14,53 +15,57 @@ namespace kaon {
 
 namespace {
 
-// Calls f(i) for every set bit i of v.
-template <typename F>
-void forEachSetBit(const bitvector& v, F f) {
-    const std::size_t words = v.wordCount();
-    for (std::size_t w = 0; w < words; ++w) {
-        std::uint32_t bits = v.data()[w];
-        if (w + 1 == words) bits &= v.lastWordMask();
-        while (bits != 0) {
-            f(static_cast<std::uint32_t>(w * 32 + static_cast<std::size_t>(std::countr_zero(bits))));
-            bits &= bits - 1;
-        }
-    }
-}
-
-bool rowCovered(const CovMatrix& matrix, std::uint32_t r, const std::vector<std::int32_t>& columns) {
-    const std::uint8_t* line = matrix.row(r);
-    for (const std::int32_t c : columns) {
-        if (line[c]) return true;
-    }
-    return false;
-}
-
 // Solvers other than LCMC are not required to notice a row that no column
 // covers; they are not handed one.
 void requireCoverable(const CovMatrix& matrix) {
     for (std::uint32_t r = 0; r < matrix.rows(); ++r) {
-        const std::uint8_t* line = matrix.row(r);
-        bool covered = false;
-        for (std::uint32_t c = 0; c < matrix.columns() && !covered; ++c) covered = line[c] != 0;
-        if (!covered) throw RuntimeException("Cover::SolveMatrix: a row that no column covers found");
+        if (matrix.columnsOf(r).empty()) throw RuntimeException("Cover::SolveMatrix: a row that no column covers found");
     }
 }
 
 // Whatever a solver returns, the result built from it must be a cover.
 void requireSolution(const CovMatrix& matrix, const std::vector<std::int32_t>& solution) {
     std::vector<std::uint8_t> seen(matrix.columns(), 0);
+    std::vector<std::uint8_t> covered(matrix.rows(), 0);
     for (const std::int32_t c : solution) {
         if (c < 0 || static_cast<std::uint32_t>(c) >= matrix.columns() || seen[c]) {
             throw RuntimeException("Cover::SolveMatrix: the solver returned a bad column list");
         }
         seen[c] = 1;
+        for (const std::uint32_t r : matrix.rowsOf(static_cast<std::uint32_t>(c))) covered[r] = 1;
     }
-    for (std::uint32_t r = 0; r < matrix.rows(); ++r) {
-        if (!rowCovered(matrix, r, solution)) {
-            throw RuntimeException("Cover::SolveMatrix: the solution leaves a row uncovered");
+    if (std::find(covered.begin(), covered.end(), 0) != covered.end()) {
+        throw RuntimeException("Cover::SolveMatrix: the solution leaves a row uncovered");
+    }
+}
+
+// The matrix whose column j holds the set bits of *vectors[j] from bit
+// begin to bit begin + rows, numbered from begin.
+CovMatrix matrixOfVectors(std::uint32_t begin, std::uint32_t rows, const std::vector<const bitvector*>& vectors) {
+    const std::uint32_t end = begin + rows;
+    const auto forEachRow = [&](const bitvector& v, auto f) {
+        if (rows == 0) return;
+        const bitvector::word_type* words = v.data();
+        for (std::uint32_t w = begin / 32; w <= (end - 1) / 32; ++w) {
+            std::uint32_t bits = words[w];
+            if (w == begin / 32) bits &= ~std::uint32_t{0} << (begin % 32);
+            if (w == (end - 1) / 32) bits &= bitvector::maskFor(end);
+            for (; bits != 0; bits &= bits - 1) f(w * 32 + static_cast<std::uint32_t>(std::countr_zero(bits)) - begin);
         }
+    };
+    std::vector<std::uint32_t> start(vectors.size() + 1, 0);
+    for (std::size_t j = 0; j < vectors.size(); ++j) {
+        std::size_t count = 0;
+        forEachRow(*vectors[j], [&](std::uint32_t) { ++count; });
+        if (start[j] + count > std::numeric_limits<std::uint32_t>::max()) {
+            throw RuntimeException("CovMatrix: Not enough memory");
+        }
+        start[j + 1] = static_cast<std::uint32_t>(start[j] + count);
     }
+    std::vector<std::uint32_t> ids;
+    ids.reserve(start.back());
+    for (const bitvector* v : vectors) forEachRow(*v, [&](std::uint32_t r) { ids.push_back(r); });
+    return CovMatrix(rows, std::move(start), std::move(ids));
 }
 
 }  // namespace
@@ -116,19 +121,19 @@ void Cover::ResolveUndefOutputs() {
 }
 
 void Cover::ComputeCoverVector(Term& term) {
-    // A computed term has one vector per output, even when they are empty
-    // because the function has no on-set: recomputing must not append twice.
-    const std::uint32_t m = source.nOutputs;
-    if (term.outputCoverVectors.size() == m) return;
     loadRows();
-    term.coverVector = bitvector();
-    term.outputCoverVectors.assign(m, bitvector());
+    const std::uint32_t m = source.nOutputs;
     const std::uint32_t rows = outputRowStart[m];
-    if (rows == 0) return;
+    if (rows == 0) {
+        term.coverVector = bitvector();
+        return;
+    }
+    // A vector of the problem's size is this term's, computed before.
+    if (term.coverVector.size() == rows) return;
 
-    // The vectors start as zeros; only the rows of the outputs the term
+    // The vector starts as zeros; only the rows of the outputs the term
     // drives need a containment test.
-    term.coverVector.resize(rows);
+    term.coverVector.assign(rows, false);
     bitvector::word_type* whole = term.coverVector.data();
     const bool sameWidth = term.size() == source.nInputs;
     const std::size_t w = rowWordCount;
@@ -140,28 +145,23 @@ void Cover::ComputeCoverVector(Term& term) {
     for (std::uint32_t i = 0; i < m; ++i) {
         const std::uint32_t begin = outputRowStart[i];
         const std::uint32_t end = outputRowStart[i + 1];
-        if (begin == end) continue;
-        bitvector& own = term.outputCoverVectors[i];
-        own.resize(end - begin);
-        if (!term.isOM_1(i)) continue;
+        if (begin == end || !term.isOM_1(i)) continue;
         if (!sameWidth) throw RuntimeException("CubeStd::contains: Comparing incompatible terms");
-        bitvector::word_type* part = own.data();
-        const std::size_t words = own.wordCount();
+        const std::size_t words = (end - begin + 31) / 32;
         if (term.literalCount() * words > 2 * static_cast<std::size_t>(end - begin) * w) {
             // A term of many literals: the walk over the rows reads less.
             const std::uint32_t* row = rowWords.data() + 2 * w * begin;
             for (std::uint32_t k = begin; k < end; ++k, row += 2 * w) {
                 std::uint32_t clash = 0;
                 for (std::size_t j = 0; j < w; ++j) clash |= termCare[j] & (~row[j] | (termValue[j] ^ row[w + j]));
-                if (clash != 0) continue;
-                whole[k / 32] |= bitvector::word_type{1} << (k % 32);
-                part[(k - begin) / 32] |= bitvector::word_type{1} << ((k - begin) % 32);
+                if (clash == 0) whole[k / 32] |= bitvector::word_type{1} << (k % 32);
             }
             continue;
         }
-        // The rows that fix every literal of the term to its value.
+        // The rows of the output that fix every literal of the term to its value.
         const std::uint32_t* sets = literalRows.data() + literalStart[i];
-        std::fill(part, part + words, ~std::uint32_t{0});
+        outputPart.assign(words, ~std::uint32_t{0});
+        std::uint32_t* part = outputPart.data();
         for (std::size_t j = 0; j < w; ++j) {
             for (std::uint32_t care = termCare[j]; care != 0; care &= care - 1) {
                 const auto at = static_cast<std::size_t>(std::countr_zero(care));
@@ -169,7 +169,7 @@ void Cover::ComputeCoverVector(Term& term) {
                 for (std::size_t b = 0; b < words; ++b) part[b] &= set[b];
             }
         }
-        part[words - 1] &= own.lastWordMask();
+        part[words - 1] &= bitvector::maskFor(end - begin);
         for (std::size_t b = 0; b < words; ++b) {
             for (std::uint32_t bits = part[b]; bits != 0; bits &= bits - 1) {
                 const std::uint32_t k = begin + static_cast<std::uint32_t>(32 * b + static_cast<std::size_t>(std::countr_zero(bits)));
@@ -222,14 +222,17 @@ PLA Cover::Run() {
     }
     ComputeCoverVectors();
     const std::uint32_t rows = pool.size() == 0 ? 0 : pool.Terms().front().coverVector.size();
-    CovMatrix matrix(rows, static_cast<std::uint32_t>(pool.size()));
     pool.BuildIndex();
+    std::vector<const bitvector*> vectors(pool.size());
+    std::vector<std::int32_t> costs(pool.size());
     for (const Term& term : pool.Terms()) {
         if (term.coverVector.size() != rows) throw RuntimeException("Cover::Run:: Bad size of cover vector");
-        const auto c = static_cast<std::uint32_t>(term.termIndex);
-        forEachSetBit(term.coverVector, [&](std::uint32_t r) { matrix.at(r, c) = 1; });
-        matrix.costs[c] = static_cast<std::int32_t>(pool.nInputs) - term.countDc() + 1;
+        const auto c = static_cast<std::size_t>(term.termIndex);
+        vectors[c] = &term.coverVector;
+        costs[c] = static_cast<std::int32_t>(pool.nInputs) - term.countDc() + 1;
     }
+    CovMatrix matrix = matrixOfVectors(0, rows, vectors);
+    matrix.costs = std::move(costs);
 
     const float start = ProcessCpuSeconds();
     const std::vector<std::int32_t> solution = SolveMatrix(matrix);
@@ -247,39 +250,25 @@ PLA Cover::Run() {
 void Cover::Sparse_output(PLA& result) {
     std::vector<std::uint8_t> disconnected(result.size(), 0);
     std::vector<std::uint8_t> chosen;
+    loadRows();
+    const std::uint32_t allRows = outputRowStart[result.nOutputs];
     for (std::uint32_t i = 0; i < result.nOutputs; ++i) {
-        std::uint32_t rows = 0;
-        if (pool.size() == 0) {
-            rows = static_cast<std::uint32_t>(source.getOnSet(i).size());
-        } else {
-            ComputeCoverVectors();
-            const Term& first = pool.Terms().front();
-            if (i >= first.outputCoverVectors.size()) {
-                throw RuntimeException("Cover::Sparse_output:: Bad size of cover vector");
-            }
-            rows = first.outputCoverVectors[i].size();
-        }
-
-        std::uint32_t columns = 0;
+        // The problem of output i: its rows, the slice of every cover vector.
+        const std::uint32_t begin = outputRowStart[i];
+        const std::uint32_t rows = outputRowStart[i + 1] - begin;
+        std::vector<const bitvector*> vectors;
         for (const Term& term : result.Terms()) {
-            if (term.isOM_1(i)) ++columns;
+            if (term.coverVector.size() != allRows) throw RuntimeException("Cover::Sparse_output:: Bad size of cover vector");
+            if (term.isOM_1(i)) vectors.push_back(&term.coverVector);
         }
-        CovMatrix matrix(rows, columns);
-        std::uint32_t j = 0;
-        for (const Term& term : result.Terms()) {
-            if (i >= term.outputCoverVectors.size() || term.outputCoverVectors[i].size() != rows) {
-                throw RuntimeException("Cover::Sparse_output:: Bad size of cover vector");
-            }
-            if (!term.isOM_1(i)) continue;
-            forEachSetBit(term.outputCoverVectors[i], [&](std::uint32_t r) { matrix.at(r, j) = 1; });
-            ++j;
-        }
+        const auto columns = static_cast<std::uint32_t>(vectors.size());
+        const CovMatrix matrix = matrixOfVectors(begin, rows, vectors);
 
         const std::vector<std::int32_t> solution = SolveMatrix(matrix);
         chosen.assign(columns, 0);
         for (const std::int32_t c : solution) chosen[static_cast<std::size_t>(c)] = 1;
 
-        j = 0;
+        std::uint32_t j = 0;
         std::size_t k = 0;
         for (Term& term : result.Terms()) {
             if (term.isOM_1(i)) {

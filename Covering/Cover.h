@@ -60,6 +60,7 @@ private:
     std::vector<std::uint32_t> literalRows;
     std::vector<std::size_t> literalStart;
     std::vector<std::uint32_t> packedTerm;      // the term being tested, packed
+    std::vector<std::uint32_t> outputPart;      // rows of one output the term contains
 };
 
 }  // namespace kaon

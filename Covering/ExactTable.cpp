@@ -41,18 +41,41 @@ ExactTable::ExactTable(PLA& src, const PLA& primeTerms) : source(src), primes(pr
 
 bool ExactTable::pastDeadline() const { return deadline > 0 && ProcessCpuSeconds() >= deadline; }
 
+void ExactTable::packPrimes() {
+    W = (static_cast<std::size_t>(source.nInputs) + 31) / 32;
+    packed.assign(primes.size() * 2 * W, 0);
+    literals.clear();
+    drivers.assign(source.nOutputs, {});
+    std::uint32_t k = 0;
+    for (const Term& t : primes.Terms()) {
+        t.pack(packed.data() + 2 * W * k);
+        literals.push_back(t.literalCount());
+        for (std::uint32_t i = 0; i < source.nOutputs; ++i)
+            if (t.om(i) == '1') drivers[i].push_back(k);
+        ++k;
+    }
+    onSet.assign(source.nOutputs, {});
+    for (std::uint32_t i = 0; i < source.nOutputs; ++i) {
+        for (const CubeStd& cube : source.getOnSet(i)) {
+            onSet[i].resize(onSet[i].size() + 2 * W);
+            cube.pack(onSet[i].data() + onSet[i].size() - 2 * W);
+        }
+    }
+}
+
+void ExactTable::index() {
+    driven.assign(primes.size(), {});
+    for (std::uint32_t r = 0; r < rows.size(); ++r)
+        for (const std::uint32_t c : rows[r].columns) driven[c].push_back(r);
+}
+
 bool ExactTable::Build() {
     rows.clear();
-    const std::size_t W = (static_cast<std::size_t>(source.nInputs) + 31) / 32;
-    std::vector<std::uint32_t> packed(primes.size() * 2 * W);
-    literals.clear();
-    std::size_t k = 0;
-    for (const Term& t : primes.Terms()) {
-        t.pack(packed.data() + 2 * W * k++);
-        literals.push_back(t.literalCount());
-    }
+    pointRows = false;
+    packPrimes();
     Progress progress("Covering rows");
     std::uint64_t steps = 0;
+    std::uint64_t work = 0;
 
     // A piece of an on-set cube with the primes of its output that meet it.
     struct Piece {
@@ -68,26 +91,23 @@ bool ExactTable::Build() {
     std::vector<std::vector<std::uint32_t>> byFirst(primes.size());
     std::vector<std::uint32_t> containing;
     auto dominated = [&] {
-        for (const std::uint32_t c : containing)
+        for (const std::uint32_t c : containing) {
+            work += byFirst[c].size();
             for (const std::uint32_t r : byFirst[c])
                 if (std::includes(containing.begin(), containing.end(), rows[r].columns.begin(),
                                   rows[r].columns.end()))
                     return true;
+        }
         return false;
     };
     for (std::uint32_t i = 0; i < source.nOutputs; ++i) {
         for (auto& list : byFirst) list.clear();
-        std::vector<std::uint32_t> drivers;
-        k = 0;
-        for (const Term& t : primes.Terms()) {
-            if (t.om(i) == '1') drivers.push_back(static_cast<std::uint32_t>(k));
-            ++k;
-        }
-        for (const CubeStd& onCube : source.getOnSet(i)) {
-            Piece first{std::vector<std::uint32_t>(2 * W), {}};
-            onCube.pack(first.cube.data());
-            for (const std::uint32_t c : drivers)
-                if (meets(packed.data() + 2 * W * c, first.cube.data(), W)) first.meeting.push_back(c);
+        for (std::size_t at = 0; at < onSet[i].size(); at += 2 * W) {
+            Piece first{std::vector<std::uint32_t>(onSet[i].begin() + static_cast<std::ptrdiff_t>(at),
+                                                   onSet[i].begin() + static_cast<std::ptrdiff_t>(at + 2 * W)),
+                        {}};
+            for (const std::uint32_t c : drivers[i])
+                if (meets(prime(c), first.cube.data(), W)) first.meeting.push_back(c);
             if (first.meeting.empty()) throw KaonException("Exact: on-set and off-set are not orthogonal");
             stack.push_back(std::move(first));
             while (!stack.empty()) {
@@ -95,7 +115,8 @@ bool ExactTable::Build() {
                 stack.pop_back();
                 progress.update(rows.size());
                 ++steps;
-                if ((steps & 1023u) == 0 && pastDeadline()) {
+                work += p.meeting.size();
+                if (work > workLimit || ((steps & 1023u) == 0 && pastDeadline())) {
                     rows.clear();
                     return false;
                 }
@@ -106,7 +127,7 @@ bool ExactTable::Build() {
                 bool partial = false;
                 containing.clear();
                 for (const std::uint32_t c : p.meeting) {
-                    const std::uint32_t* q = packed.data() + 2 * W * c;
+                    const std::uint32_t* q = prime(c);
                     if (holds(q, p.cube.data(), W)) {
                         containing.push_back(c);
                         continue;
@@ -134,20 +155,85 @@ bool ExactTable::Build() {
                     half.cube[w] |= bit;
                     if (value) half.cube[W + w] |= bit;
                     for (const std::uint32_t c : p.meeting)
-                        if (meets(packed.data() + 2 * W * c, half.cube.data(), W)) half.meeting.push_back(c);
+                        if (meets(prime(c), half.cube.data(), W)) half.meeting.push_back(c);
                     if (half.meeting.empty()) throw KaonException("Exact: on-set and off-set are not orthogonal");
                     stack.push_back(std::move(half));
                 }
             }
         }
     }
-    driven.assign(primes.size(), {});
-    for (std::uint32_t r = 0; r < rows.size(); ++r)
-        for (const std::uint32_t c : rows[r].columns) driven[c].push_back(r);
+    index();
     return true;
 }
 
+std::vector<std::uint32_t> ExactTable::drivingOutput(const std::vector<std::uint32_t>& chosen, std::uint32_t i) const {
+    std::vector<std::uint32_t> among;
+    for (const std::uint32_t c : chosen)
+        if (std::binary_search(drivers[i].begin(), drivers[i].end(), c)) among.push_back(c);
+    return among;
+}
+
+bool ExactTable::uncoveredPoint(const std::uint32_t* cube, const std::vector<std::uint32_t>& among,
+                                std::vector<std::uint32_t>& point) const {
+    // Splits the cube on an input that a prime meeting it fixes, until each
+    // part lies in a prime or meets none; the stack holds the parts to see.
+    struct Part {
+        std::vector<std::uint32_t> cube;
+        std::vector<std::uint32_t> meeting;
+    };
+    std::vector<Part> stack;
+    std::vector<std::uint32_t> fixedIn(W * 32);
+    Part first{std::vector<std::uint32_t>(cube, cube + 2 * W), {}};
+    for (const std::uint32_t c : among)
+        if (meets(prime(c), cube, W)) first.meeting.push_back(c);
+    stack.push_back(std::move(first));
+    while (!stack.empty()) {
+        Part p = std::move(stack.back());
+        stack.pop_back();
+        if (std::any_of(p.meeting.begin(), p.meeting.end(), [&](std::uint32_t c) { return holds(prime(c), p.cube.data(), W); }))
+            continue;
+        if (p.meeting.empty()) {
+            // The part's lowest point: every input it leaves free at 0.
+            point.assign(2 * W, 0);
+            for (std::size_t w = 0; w < W; ++w) {
+                const std::size_t bits = std::min<std::size_t>(32, source.nInputs - 32 * w);
+                point[w] = bits == 32 ? ~0u : (1u << bits) - 1;
+                point[W + w] = p.cube[W + w];
+            }
+            return true;
+        }
+        std::fill(fixedIn.begin(), fixedIn.end(), 0);
+        for (const std::uint32_t c : p.meeting) {
+            const std::uint32_t* q = prime(c);
+            for (std::size_t w = 0; w < W; ++w)
+                for (std::uint32_t bits = q[w] & ~p.cube[w]; bits != 0; bits &= bits - 1)
+                    ++fixedIn[w * 32 + static_cast<std::size_t>(std::countr_zero(bits))];
+        }
+        const auto v = static_cast<std::size_t>(std::max_element(fixedIn.begin(), fixedIn.end()) - fixedIn.begin());
+        const std::size_t w = v / 32;
+        const std::uint32_t bit = 1u << (v % 32);
+        for (const bool value : {false, true}) {
+            Part half{p.cube, {}};
+            half.cube[w] |= bit;
+            if (value) half.cube[W + w] |= bit;
+            for (const std::uint32_t c : p.meeting)
+                if (meets(prime(c), half.cube.data(), W)) half.meeting.push_back(c);
+            stack.push_back(std::move(half));
+        }
+    }
+    return false;
+}
+
 bool ExactTable::Covers(const std::vector<std::uint32_t>& columns) const {
+    if (pointRows) {
+        std::vector<std::uint32_t> point;
+        for (std::uint32_t i = 0; i < source.nOutputs; ++i) {
+            const std::vector<std::uint32_t> among = drivingOutput(columns, i);
+            for (std::size_t at = 0; at < onSet[i].size(); at += 2 * W)
+                if (uncoveredPoint(onSet[i].data() + at, among, point)) return false;
+        }
+        return true;
+    }
     std::vector<std::uint8_t> chosen(primes.size(), 0);
     for (const std::uint32_t c : columns) chosen[c] = 1;
     return std::all_of(rows.begin(), rows.end(), [&](const Row& row) {
@@ -155,7 +241,18 @@ bool ExactTable::Covers(const std::vector<std::uint32_t>& columns) const {
     });
 }
 
-bool ExactTable::Redundant(std::uint32_t c, std::uint32_t i, const std::vector<std::uint8_t>& driving) const {
+bool ExactTable::Redundant(std::uint32_t c, std::uint32_t i, const std::vector<std::uint32_t>& chosen,
+                           const std::vector<std::uint8_t>& driving) const {
+    if (pointRows) {
+        std::vector<std::uint32_t> others, point;
+        for (const std::uint32_t d : chosen)
+            if (d != c && driving[d]) others.push_back(d);
+        for (std::size_t at = 0; at < onSet[i].size(); at += 2 * W) {
+            const std::uint32_t* cube = onSet[i].data() + at;
+            if (meets(prime(c), cube, W) && uncoveredPoint(cube, others, point)) return false;
+        }
+        return true;
+    }
     for (const std::uint32_t r : driven[c]) {
         if (rows[r].output != i) continue;
         const auto& cols = rows[r].columns;
@@ -332,15 +429,16 @@ ExactOutcome ExactTable::Solve(int method, const RandomSource& random) {
         // costs orders of magnitude more; so only a small core is solved
         // again with them, and elsewhere fewer literals are sought by
         // exchanging primes afterwards.
-        CovMatrix matrix(static_cast<std::uint32_t>(coreRows.size()), static_cast<std::uint32_t>(coreCols.size()));
+        CovMatrixBuilder entries(static_cast<std::uint32_t>(coreRows.size()), static_cast<std::uint32_t>(coreCols.size()));
         for (std::uint32_t k = 0; k < coreRows.size(); ++k) {
             const auto& cols = rowCols[coreRows[k]];
             std::uint32_t j = 0;
             for (const std::uint32_t c : cols) {
                 while (coreCols[j] < c) ++j;
-                matrix.at(k, j) = 1;
+                entries.set(k, j);
             }
         }
+        CovMatrix matrix = entries.build();
         SolveLimits limits;
         limits.progress = isatty(STDERR_FILENO) == 1;
         if (deadline > 0) limits.seconds = std::max(deadline - static_cast<double>(ProcessCpuSeconds()), 1e-3);
@@ -373,6 +471,76 @@ ExactOutcome ExactTable::Solve(int method, const RandomSource& random) {
     fewerLiterals(outcome.columns);
     std::sort(outcome.columns.begin(), outcome.columns.end());
     return outcome;
+}
+
+ExactOutcome ExactTable::SolveByPoints(int method, const RandomSource& random) {
+    rows.clear();
+    pointRows = true;
+    packPrimes();
+    struct Miss {
+        std::uint32_t output;
+        std::size_t at;  // of the on-set cube in onSet[output]
+        std::vector<std::uint32_t> point;
+    };
+    std::vector<Miss> missing;
+    std::vector<std::uint32_t> point(2 * W);
+    auto findMissing = [&](const std::vector<std::uint32_t>& columns) {
+        missing.clear();
+        for (std::uint32_t i = 0; i < source.nOutputs; ++i) {
+            const std::vector<std::uint32_t> among = drivingOutput(columns, i);
+            for (std::size_t at = 0; at < onSet[i].size(); at += 2 * W)
+                if (uncoveredPoint(onSet[i].data() + at, among, point)) missing.push_back(Miss{i, at, point});
+        }
+    };
+    // The columns and, for each cube they miss, the prime with the fewest
+    // literals containing it.
+    auto completed = [&](std::vector<std::uint32_t> columns) {
+        for (const Miss& m : missing) {
+            const std::uint32_t* cube = onSet[m.output].data() + m.at;
+            std::uint32_t pick = 0;
+            bool found = false;
+            for (const std::uint32_t c : drivers[m.output])
+                if (holds(prime(c), cube, W) && (!found || literals[c] < literals[pick])) {
+                    pick = c;
+                    found = true;
+                }
+            if (!found) throw KaonException("Exact: on-set and off-set are not orthogonal");
+            columns.push_back(pick);
+        }
+        std::sort(columns.begin(), columns.end());
+        columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+        return columns;
+    };
+
+    ExactOutcome best;     // the smallest cover of the function seen
+    ExactOutcome relaxed;  // a minimum of the rows so far; none before the first solve
+    std::uint64_t bound = 0;
+    for (bool first = true;; first = false) {
+        findMissing(relaxed.columns);
+        if (missing.empty()) {
+            relaxed.lowerBound = bound;
+            relaxed.proven = relaxed.proven || relaxed.columns.size() == bound;
+            return relaxed;
+        }
+        std::vector<std::uint32_t> cover = completed(relaxed.columns);
+        if (first || cover.size() < best.columns.size()) best.columns = std::move(cover);
+        if (relaxed.stopped || pastDeadline() || rows.size() + missing.size() > rowLimit) {
+            best.lowerBound = bound;
+            best.proven = best.columns.size() == bound;
+            best.stopped = true;
+            return best;
+        }
+        for (const Miss& m : missing) {
+            Row row{m.output, {}};
+            for (const std::uint32_t c : drivers[m.output])
+                if (holds(prime(c), m.point.data(), W)) row.columns.push_back(c);
+            if (row.columns.empty()) throw KaonException("Exact: on-set and off-set are not orthogonal");
+            rows.push_back(std::move(row));
+        }
+        index();
+        relaxed = Solve(method, random);
+        bound = std::max(bound, relaxed.lowerBound);
+    }
 }
 
 void ExactTable::fewerLiterals(std::vector<std::uint32_t>& columns) const {

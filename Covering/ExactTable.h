@@ -30,6 +30,10 @@ namespace kaon {
 // The covering method of exact minimisation when none is named.
 constexpr int DefaultExactMethod = 4;
 
+// The most prime-piece tests splitting the on-set into rows before the
+// tables of on-set points take over.
+constexpr std::uint64_t DefaultSplitLimit = std::uint64_t{1} << 28;
+
 struct ExactOutcome {
     std::vector<std::uint32_t> columns;  // chosen primes, by position in the primes PLA, ascending
     bool proven = false;                 // no cover has fewer terms
@@ -44,25 +48,38 @@ public:
     ExactTable(PLA& source, const PLA& primes);
 
     // Splits the on-set cubes into rows. False (and no rows) once the rows
-    // outgrow rowLimit or the process CPU time passes deadline. Raises
-    // KaonException "Exact: on-set and off-set are not orthogonal" for an
-    // on-set cube that no prime meets.
+    // outgrow rowLimit, the splitting work outgrows workLimit or the process
+    // CPU time passes deadline. Raises KaonException "Exact: on-set and
+    // off-set are not orthogonal" for an on-set cube that no prime meets.
     bool Build();
 
     // Reduces the table and solves its core with method (0 gives a cover
     // that is not proven). limits.seconds is ignored; the deadline applies.
     ExactOutcome Solve(int method, const RandomSource& random = DefaultRandomSource());
 
-    // True when the columns cover every row.
+    // Solves without splitting the on-set, for when Build gives up: the rows
+    // are points of the on-set, one per on-set cube at first. Where the
+    // table's minimum cover leaves part of an on-set cube uncovered, a point
+    // there becomes a row and the table is solved again. Any such table is a
+    // relaxation, so its optimum bounds the true one from below, and a
+    // minimum of it that covers the function is a minimum of the function.
+    // When a bound stops the loop, the last cover completed by a prime
+    // containing each on-set cube it misses is returned, not proven.
+    ExactOutcome SolveByPoints(int method, const RandomSource& random = DefaultRandomSource());
+
+    // True when the columns cover the function.
     bool Covers(const std::vector<std::uint32_t>& columns) const;
 
-    // The rows of output i that column c covers, each also covered by
-    // another column of chosen: c is not needed for output i.
-    bool Redundant(std::uint32_t c, std::uint32_t i, const std::vector<std::uint8_t>& driving) const;
+    // Whether column c is not needed for output i: what it covers of
+    // output i is also covered by the other columns of chosen that drive
+    // output i (driving, per column).
+    bool Redundant(std::uint32_t c, std::uint32_t i, const std::vector<std::uint32_t>& chosen,
+                   const std::vector<std::uint8_t>& driving) const;
 
     std::size_t rowCount() const noexcept { return rows.size(); }
 
     std::size_t rowLimit = std::size_t{1} << 22;
+    std::uint64_t workLimit = DefaultSplitLimit;
     std::size_t matrixLimit = std::size_t{1} << 28;  // bytes of a dense core for the solver
     std::size_t literalCoreLimit = 20000;            // bytes of a core solved again for literals
     double deadline = 0;                              // process CPU seconds; 0: none
@@ -73,6 +90,17 @@ private:
         std::vector<std::uint32_t> columns;  // ascending
     };
     bool pastDeadline() const;
+    // The primes packed, their literals and the primes of each output.
+    void packPrimes();
+    // The rows of each column, from the rows.
+    void index();
+    const std::uint32_t* prime(std::uint32_t c) const noexcept { return packed.data() + 2 * W * c; }
+    // Whether a point of the packed cube lies in none of the primes among;
+    // writes it to point when there is one.
+    bool uncoveredPoint(const std::uint32_t* cube, const std::vector<std::uint32_t>& among,
+                        std::vector<std::uint32_t>& point) const;
+    // The chosen columns that drive output i.
+    std::vector<std::uint32_t> drivingOutput(const std::vector<std::uint32_t>& chosen, std::uint32_t i) const;
     // Exchanges chosen primes for ones with fewer literals, keeping the cover and its size.
     void fewerLiterals(std::vector<std::uint32_t>& columns) const;
     std::vector<std::uint32_t> greedy(const std::vector<std::uint32_t>& coreRows,
@@ -80,6 +108,11 @@ private:
 
     PLA& source;
     const PLA& primes;
+    std::size_t W = 0;                                // words of a packed cube's plane
+    std::vector<std::uint32_t> packed;                // the primes, packed
+    std::vector<std::vector<std::uint32_t>> drivers;  // per output: the primes driving it
+    std::vector<std::vector<std::uint32_t>> onSet;    // per output: its on-set cubes, packed
+    bool pointRows = false;                           // rows are points, not a split of the on-set
     std::vector<Row> rows;
     std::vector<std::uint32_t> literals;             // per column
     std::vector<std::vector<std::uint32_t>> driven;  // per column: its rows, ascending

@@ -35,17 +35,18 @@ std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
 }  // namespace
 
-FastCover::FastCover(const CovMatrix& matrix) : index(matrix), m(index.rows), n(index.columns) {
+FastCover::FastCover(const CovMatrix& problem)
+    : matrix(problem), m(static_cast<std::int32_t>(problem.rows())), n(static_cast<std::int32_t>(problem.columns())) {
     for (std::int32_t i = 0; i < m; ++i)
-        if (index.ColumnsOf(i).empty())
+        if (matrix.columnsOf(i).empty())
             throw RuntimeException("FastCover::Solve: Something's wrong. Some rows are not covered.");
-    if (std::any_of(index.costs.begin(), index.costs.end(), [](std::int32_t c) { return c < 0; }))
+    if (std::any_of(matrix.costs.begin(), matrix.costs.end(), [](std::int32_t c) { return c < 0; }))
         throw RuntimeException("FastCover::Solve: Negative column cost");
     state.assign(At(n), kFree);
     rowCover.assign(At(m), 0);
     rowLive.assign(At(m), 1);
     rowFree.resize(At(m));
-    for (std::int32_t i = 0; i < m; ++i) rowFree[At(i)] = static_cast<std::int32_t>(index.ColumnsOf(i).size());
+    for (std::int32_t i = 0; i < m; ++i) rowFree[At(i)] = static_cast<std::int32_t>(matrix.columnsOf(i).size());
     u.assign(At(m), 0);
     bestU.assign(At(m), 0);
     subgradient.assign(At(m), 0);
@@ -57,18 +58,18 @@ FastCover::FastCover(const CovMatrix& matrix) : index(matrix), m(index.rows), n(
     // A row's multiplier starts at the least cost per row of its columns.
     for (std::int32_t i = 0; i < m; ++i) {
         double least = std::numeric_limits<double>::max();
-        for (const std::int32_t j : index.ColumnsOf(i))
-            least = std::min(least, static_cast<double>(index.costs[At(j)]) /
-                                        static_cast<double>(index.RowsOf(j).size()));
+        for (const std::int32_t j : matrix.columnsOf(i))
+            least = std::min(least, static_cast<double>(matrix.costs[At(j)]) /
+                                        static_cast<double>(matrix.rowsOf(j).size()));
         u[At(i)] = least;
     }
 }
 
 void FastCover::Take(std::int32_t j) {
     state[At(j)] = kTaken;
-    fixedCost += index.costs[At(j)];
+    fixedCost += matrix.costs[At(j)];
     trail.push_back(j);
-    for (const std::int32_t i : index.RowsOf(j)) {
+    for (const std::int32_t i : matrix.rowsOf(j)) {
         --rowFree[At(i)];
         ++rowCover[At(i)];
     }
@@ -77,7 +78,7 @@ void FastCover::Take(std::int32_t j) {
 void FastCover::Forbid(std::int32_t j) {
     state[At(j)] = kForbidden;
     trail.push_back(~j);
-    for (const std::int32_t i : index.RowsOf(j)) {
+    for (const std::int32_t i : matrix.rowsOf(j)) {
         --rowFree[At(i)];
         if (rowCover[At(i)] == 0 && rowFree[At(i)] <= 1) pending.push_back(i);
     }
@@ -89,8 +90,8 @@ void FastCover::Undo(std::size_t markAt) {
         trail.pop_back();
         const std::int32_t j = t >= 0 ? t : ~t;
         state[At(j)] = kFree;
-        if (t >= 0) fixedCost -= index.costs[At(j)];
-        for (const std::int32_t i : index.RowsOf(j)) {
+        if (t >= 0) fixedCost -= matrix.costs[At(j)];
+        for (const std::int32_t i : matrix.rowsOf(j)) {
             ++rowFree[At(i)];
             if (t >= 0) --rowCover[At(i)];
         }
@@ -107,7 +108,7 @@ bool FastCover::Propagate() {
             return false;
         }
         if (rowFree[At(i)] > 1) continue;
-        for (const std::int32_t j : index.ColumnsOf(i)) {
+        for (const std::int32_t j : matrix.columnsOf(i)) {
             if (state[At(j)] != kFree) continue;
             Take(j);
             break;
@@ -123,16 +124,16 @@ bool FastCover::RowDominance() {
     for (std::int32_t i = 0; i < m; ++i) {
         if (rowCover[At(i)] != 0) continue;
         std::int32_t pivot = -1;
-        for (const std::int32_t j : index.ColumnsOf(i)) {
+        for (const std::int32_t j : matrix.columnsOf(i)) {
             if (state[At(j)] != kFree) continue;
             mark[At(j)] = 1;
-            if (pivot < 0 || index.RowsOf(j).size() < index.RowsOf(pivot).size()) pivot = j;
+            if (pivot < 0 || matrix.rowsOf(j).size() < matrix.rowsOf(pivot).size()) pivot = j;
         }
-        for (const std::int32_t k : index.RowsOf(pivot)) {
+        for (const std::int32_t k : matrix.rowsOf(pivot)) {
             if (k == i || rowCover[At(k)] != 0 || rowFree[At(k)] > rowFree[At(i)]) continue;
             if (rowFree[At(k)] == rowFree[At(i)] && k > i) continue;
             bool inside = true;
-            for (const std::int32_t j : index.ColumnsOf(k))
+            for (const std::int32_t j : matrix.columnsOf(k))
                 if (state[At(j)] == kFree && mark[At(j)] == 0) {
                     inside = false;
                     break;
@@ -143,7 +144,7 @@ bool FastCover::RowDominance() {
             changed = true;
             break;
         }
-        for (const std::int32_t j : index.ColumnsOf(i)) mark[At(j)] = 0;
+        for (const std::int32_t j : matrix.columnsOf(i)) mark[At(j)] = 0;
     }
     return changed;
 }
@@ -158,36 +159,36 @@ bool FastCover::ColumnDominance() {
         std::int32_t openCount = 0;
         std::int32_t pivot = -1;
         double cheapest = 0;
-        for (const std::int32_t i : index.RowsOf(j)) {
+        for (const std::int32_t i : matrix.rowsOf(j)) {
             if (rowCover[At(i)] != 0) continue;
             ++openCount;
             mark[At(i)] = 1;
             if (pivot < 0 || rowFree[At(i)] < rowFree[At(pivot)]) pivot = i;
             double least = std::numeric_limits<double>::max();
-            for (const std::int32_t k : index.ColumnsOf(i))
-                if (k != j && state[At(k)] == kFree) least = std::min(least, static_cast<double>(index.costs[At(k)]));
+            for (const std::int32_t k : matrix.columnsOf(i))
+                if (k != j && state[At(k)] == kFree) least = std::min(least, static_cast<double>(matrix.costs[At(k)]));
             cheapest += least;
         }
-        const std::int32_t cost = index.costs[At(j)];
+        const std::int32_t cost = matrix.costs[At(j)];
         bool dominated = openCount == 0 || static_cast<double>(cost) >= cheapest;
         if (!dominated) {
-            for (const std::int32_t k : index.ColumnsOf(pivot)) {
-                if (k == j || state[At(k)] != kFree || index.costs[At(k)] > cost) continue;
+            for (const std::int32_t k : matrix.columnsOf(pivot)) {
+                if (k == j || state[At(k)] != kFree || matrix.costs[At(k)] > cost) continue;
                 std::int32_t hits = 0;
-                for (const std::int32_t i : index.RowsOf(k)) hits += mark[At(i)];
+                for (const std::int32_t i : matrix.rowsOf(k)) hits += mark[At(i)];
                 if (hits < openCount) continue;
-                if (index.costs[At(k)] == cost && k > j) {
+                if (matrix.costs[At(k)] == cost && k > j) {
                     // Equal cost: j yields only when k does not cover exactly the same rows,
                     // or when it comes later.
                     std::int32_t kOpen = 0;
-                    for (const std::int32_t i : index.RowsOf(k)) kOpen += rowCover[At(i)] == 0 ? 1 : 0;
+                    for (const std::int32_t i : matrix.rowsOf(k)) kOpen += rowCover[At(i)] == 0 ? 1 : 0;
                     if (kOpen == openCount) continue;
                 }
                 dominated = true;
                 break;
             }
         }
-        for (const std::int32_t i : index.RowsOf(j)) mark[At(i)] = 0;
+        for (const std::int32_t i : matrix.rowsOf(j)) mark[At(i)] = 0;
         if (!dominated) continue;
         Forbid(j);
         changed = true;
@@ -218,7 +219,7 @@ void FastCover::BuildActive() {
     for (std::int32_t j = 0; j < n; ++j) {
         if (state[At(j)] != kFree) continue;
         const std::size_t before = activeRows.size();
-        for (const std::int32_t i : index.RowsOf(j))
+        for (const std::int32_t i : matrix.rowsOf(j))
             if (rowCover[At(i)] == 0) activeRows.push_back(i);
         if (activeRows.size() == before) continue;
         activeCols.push_back(j);
@@ -231,7 +232,7 @@ double FastCover::LagrangeanValue(std::vector<double>& rc) const {
     for (const std::int32_t i : openRows) value += u[At(i)];
     for (std::size_t a = 0; a < activeCols.size(); ++a) {
         const std::int32_t j = activeCols[a];
-        double r = index.costs[At(j)];
+        double r = matrix.costs[At(j)];
         for (std::int32_t p = activeStart[a]; p < activeStart[a + 1]; ++p) r -= u[At(activeRows[At(p)])];
         rc[At(j)] = r;
         if (r < 0) value += r;
@@ -298,7 +299,7 @@ void FastCover::Heuristic(const std::vector<double>& rc) {
         scratchUsable[At(j)] = 1;
         scratchPrice[At(j)] = rc[At(j)];
     }
-    const std::int64_t cost = greedy.Run(index, rowLive, scratchUsable, scratchPrice, scratchCover);
+    const std::int64_t cost = greedy.Run(matrix, rowLive, scratchUsable, scratchPrice, scratchCover);
     if (cost >= 0) Offer(cost, scratchCover);
 }
 
@@ -372,7 +373,7 @@ std::int32_t FastCover::BranchColumn() const {
     for (const std::int32_t i : openRows)
         if (rowFree[At(i)] < rowFree[At(row)]) row = i;
     pick = -1;
-    for (const std::int32_t j : index.ColumnsOf(row))
+    for (const std::int32_t j : matrix.columnsOf(row))
         if (state[At(j)] == kFree && (pick < 0 || reduced[At(j)] < reduced[At(pick)])) pick = j;
     return pick;
 }
@@ -415,10 +416,10 @@ SolveOutcome FastCover::Solve(const SolveLimits& limits) {
         scratchCover.clear();
         for (std::int32_t j = 0; j < n; ++j) {
             scratchUsable[At(j)] = state[At(j)] == kFree ? 1 : 0;
-            scratchPrice[At(j)] = index.costs[At(j)];
+            scratchPrice[At(j)] = matrix.costs[At(j)];
             if (state[At(j)] == kTaken) scratchCover.push_back(j);
         }
-        Offer(greedy.Run(index, rowLive, scratchUsable, scratchPrice, scratchCover), scratchCover);
+        Offer(greedy.Run(matrix, rowLive, scratchUsable, scratchPrice, scratchCover), scratchCover);
     }
 
     const auto ceilBound = [](double b) { return static_cast<std::int64_t>(std::ceil(b - kMargin)); };

@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Covering/CoverIndex.h"
 #include "Covering/CovMatrix.h"
+#include "Covering/GreedyCover.h"
 #include "Covering/Solvers.h"
 
 namespace kaon {
@@ -25,6 +25,7 @@ namespace kaon {
 class FastCover {
 public:
     // Raises RuntimeException when a row has no column or a cost is negative.
+    // The matrix must outlive the solver.
     explicit FastCover(const CovMatrix& matrix);
 
     // The best cover found (columns in increasing order), its cost and the
@@ -63,7 +64,7 @@ private:
     bool Cuts(double bound) const;
     bool OutOfTime();
 
-    CoverIndex index;
+    const CovMatrix& matrix;  // read only; its lists are the row and column index
     std::int32_t m = 0, n = 0;
     std::vector<std::uint8_t> state;       // per column
     std::vector<std::int32_t> rowCover;    // taken columns meeting the row; dropped rows hold 1 for good

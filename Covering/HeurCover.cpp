@@ -1,7 +1,7 @@
 #include "Covering/HeurCover.h"
 
-#include <cstring>
 #include <limits>
+#include <span>
 #include <utility>
 
 #include "Kernel/Exceptions.h"
@@ -29,37 +29,16 @@ HeurCover::HeurCover(const CovMatrix& m, RandomSource source)
     rows.init(nRows);
     columns.init(nColumns);
 
-    // One pass over the dense entries, eight at a time, to list the non-zero ones.
-    rowStart.assign(std::size_t{nRows} + 1, 0);
-    colStart.assign(std::size_t{nColumns} + 1, 0);
-    for (std::uint32_t r = 0; r < nRows; ++r) {
-        const std::uint8_t* line = matrix.row(r);
-        std::uint32_t c = 0;
-        for (; c + 8 <= nColumns; c += 8) {
-            std::uint64_t block;
-            std::memcpy(&block, line + c, sizeof block);
-            if (block == 0) continue;
-            for (std::uint32_t k = c; k < c + 8; ++k) {
-                if (line[k]) {
-                    rowCols.push_back(k);
-                    ++colStart[k + 1];
-                }
-            }
-        }
-        for (; c < nColumns; ++c) {
-            if (line[c]) {
-                rowCols.push_back(c);
-                ++colStart[c + 1];
-            }
-        }
-        rowStart[r + 1] = static_cast<std::uint32_t>(rowCols.size());
+    // The column lists are copied: they drop removed rows as they are walked.
+    colStart.resize(std::size_t{nColumns} + 1);
+    colRows.reserve(matrix.entries());
+    for (std::uint32_t c = 0; c < nColumns; ++c) {
+        colStart[c] = static_cast<std::uint32_t>(colRows.size());
+        const std::span<const std::uint32_t> covered = matrix.rowsOf(c);
+        colRows.insert(colRows.end(), covered.begin(), covered.end());
     }
-    for (std::uint32_t c = 0; c < nColumns; ++c) colStart[c + 1] += colStart[c];
-    colEnd.assign(colStart.begin(), colStart.end() - 1);
-    colRows.resize(rowCols.size());
-    for (std::uint32_t r = 0; r < nRows; ++r) {
-        for (std::uint32_t k = rowStart[r]; k < rowStart[r + 1]; ++k) colRows[colEnd[rowCols[k]]++] = r;
-    }
+    colStart[nColumns] = static_cast<std::uint32_t>(colRows.size());
+    colEnd.assign(colStart.begin() + 1, colStart.end());
 }
 
 std::vector<std::int32_t> HeurCover::Solve() {
@@ -77,11 +56,10 @@ bool HeurCover::Essentials() {
     for (std::uint32_t r = rows.begin(); r != rows.end(); r = rows.next[r]) {
         std::uint32_t count = 0;
         std::uint32_t only = 0;
-        for (std::uint32_t k = rowStart[r]; k < rowStart[r + 1] && count < 2; ++k) {
-            if (columns.present[rowCols[k]]) {
-                only = rowCols[k];
-                ++count;
-            }
+        for (const std::uint32_t c : matrix.columnsOf(r)) {
+            if (!columns.present[c]) continue;
+            only = c;
+            if (++count == 2) break;
         }
         if (count == 0) throw RuntimeException("Cover::Essentials:: A row that cannot be coverered found");
         if (count == 1) {
@@ -142,8 +120,7 @@ void HeurCover::ComputeContributions() {
     colContrib.assign(matrix.columns(), 0);
     rowContrib.assign(matrix.rows(), 0);
     for (std::uint32_t r = rows.begin(); r != rows.end(); r = rows.next[r]) {
-        for (std::uint32_t k = rowStart[r]; k < rowStart[r + 1]; ++k) {
-            const std::uint32_t c = rowCols[k];
+        for (const std::uint32_t c : matrix.columnsOf(r)) {
             if (columns.present[c]) {
                 ++colContrib[c];
                 ++rowContrib[r];
@@ -221,8 +198,8 @@ void HeurCover::RemoveRow(std::uint32_t row) {
     rows.erase(row);
     --nRows;
     if (!contributionsValid) return;
-    for (std::uint32_t k = rowStart[row]; k < rowStart[row + 1]; ++k) {
-        if (columns.present[rowCols[k]]) --colContrib[rowCols[k]];
+    for (const std::uint32_t c : matrix.columnsOf(row)) {
+        if (columns.present[c]) --colContrib[c];
     }
 }
 

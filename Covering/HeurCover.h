@@ -7,7 +7,8 @@
 // per row) are counted once at the first selection step and then kept
 // current by every removal, which gives the same counts as recounting at
 // every step. The remaining rows and columns are linked lists over index
-// arrays; the matrix is read once into row and column lists.
+// arrays; the row lists are the matrix's own, the column lists a copy that
+// sheds removed rows.
 #pragma once
 
 #include <cstdint>
@@ -65,10 +66,9 @@ private:
     IndexList rows;
     IndexList columns;
 
-    // Compressed row lists (the columns of each row) and column lists (the
-    // rows of each column), both in increasing order. A column list drops
-    // removed rows as it is walked, so colEnd[c] is its current end.
-    std::vector<std::uint32_t> rowStart, rowCols;
+    // The matrix's column lists (the rows of each column, increasing). A
+    // column list drops removed rows as it is walked, so colEnd[c] is its
+    // current end.
     std::vector<std::uint32_t> colStart, colEnd, colRows;
 
     std::vector<std::uint32_t> colContrib;

@@ -15,10 +15,12 @@ namespace {
 
 // Hoare's quicksort on the middle element. The pivot value is read once per
 // partition: re-reading it after an exchange moved another element into the
-// middle position can leave the range unsorted.
+// middle position can leave the range unsorted. The two parts of a range
+// are disjoint, so sorting the smaller one first (the only recursion, at
+// most log2 n deep) and looping on the larger gives the same order.
 template <class Before>
 void QuickSort(std::vector<LineNode>& a, std::int64_t lo, std::int64_t hi, Before before) {
-    for (;;) {
+    while (lo < hi) {
         std::int64_t i = lo;
         std::int64_t j = hi;
         const LineNode pivot = a[static_cast<std::size_t>((lo + hi) / 2)];
@@ -31,9 +33,13 @@ void QuickSort(std::vector<LineNode>& a, std::int64_t lo, std::int64_t hi, Befor
                 --j;
             }
         } while (i <= j);
-        if (lo < j) QuickSort(a, lo, j, before);
-        lo = i;
-        if (i >= hi) break;
+        if (j - lo < hi - i) {
+            QuickSort(a, lo, j, before);
+            lo = i;
+        } else {
+            QuickSort(a, i, hi, before);
+            hi = j;
+        }
     }
 }
 
@@ -227,11 +233,8 @@ LagBaBCover::LagBaBCover(const CovMatrix& coverMatrix, int mode) : matrix(coverM
         const std::uint32_t columnCount = matrix.columns();
         shared.rowCount = rowCount;
         shared.byColumn.resize(static_cast<std::size_t>(rowCount) * columnCount);
-        for (std::uint32_t r = 0; r < rowCount; ++r) {
-            const std::uint8_t* entries = matrix.row(r);
-            for (std::uint32_t c = 0; c < columnCount; ++c)
-                shared.byColumn[static_cast<std::size_t>(c) * rowCount + r] = entries[c] != 0;
-        }
+        for (std::uint32_t c = 0; c < columnCount; ++c)
+            for (const std::uint32_t r : matrix.rowsOf(c)) shared.byColumn[static_cast<std::size_t>(c) * rowCount + r] = 1;
         root = ReducedMatrix(matrix, shared);
         std::int64_t total = 0;
         for (std::uint32_t c = 0; c < columnCount; ++c) total += matrix.costs[c];
@@ -246,17 +249,15 @@ std::vector<std::int32_t> LagBaBCover::Solve() {
     // bound only grows on it, so such a matrix would end with a partial
     // cover. Dominance assumes no column pays to be taken. Refuse both here.
     const std::string uncovered = "LagBaBCover::Solve: Something's wrong. Some rows are not covered.";
-    if (matrix.rows() > 0 && matrix.columns() == 0) throw RuntimeException(uncovered);
     for (std::uint32_t r = 0; r < matrix.rows(); ++r)
-        if (std::none_of(matrix.row(r), matrix.row(r) + matrix.columns(), [](std::uint8_t e) { return e != 0; }))
-            throw RuntimeException(uncovered);
+        if (matrix.columnsOf(r).empty()) throw RuntimeException(uncovered);
     if (std::any_of(matrix.costs.begin(), matrix.costs.end(), [](std::int32_t c) { return c < 0; }))
         throw RuntimeException("LagBaBCover::Solve: Negative column cost");
 
     std::vector<std::int32_t> result;
     try {
         startTime = ProcessCpuSeconds();
-        Search(root, solution, lastNode, 0);
+        Search(root, solution);
         for (std::int32_t p = solution.head; p >= 0; p = solutionNodes[p].next)
             result.push_back(solutionNodes[p].column.index);
     } catch (const std::bad_alloc&) {
@@ -359,7 +360,12 @@ bool LagBaBCover::OutOfTime() {
     return timeUp;
 }
 
-int LagBaBCover::Search(ReducedMatrix& node, SolutionList& list, NodeNumber number, std::size_t depth) {
+// Enters one node: a node that is cut, finished by its bound or a leaf
+// gives its outcome at once (Found: its columns appended to list, or Cut);
+// otherwise it takes its branching column in node, keeps the node before
+// that in excludeCopies[depth] and returns Branched with frames[depth] set.
+LagBaBCover::Entered LagBaBCover::Enter(ReducedMatrix& node, SolutionList& list, NodeNumber number,
+                                        std::size_t depth) {
     ++stats.nodes;
     stats.maxDepth = std::max(stats.maxDepth, depth);
     ReduceNode(node, list, depth);
@@ -370,7 +376,7 @@ int LagBaBCover::Search(ReducedMatrix& node, SolutionList& list, NodeNumber numb
         // has a cover by then.
         if (node.fixedCost >= upperBound || (depth > 0 && OutOfTime())) {
             list.cost = infinity;
-            return 1;
+            return Entered::Cut;
         }
         node.Sort();
         viewRows.clear();
@@ -385,7 +391,7 @@ int LagBaBCover::Search(ReducedMatrix& node, SolutionList& list, NodeNumber numb
         const std::int64_t heuristic = lag.HeuristicCost();
         if (bound >= target) {
             list.cost = infinity;
-            return 1;
+            return Entered::Cut;
         }
         if (bound == heuristic || node.fixedCost + heuristic < upperBound) {
             coverMask.assign(matrix.columns(), 0);
@@ -398,7 +404,7 @@ int LagBaBCover::Search(ReducedMatrix& node, SolutionList& list, NodeNumber numb
             upperBound = node.fixedCost + heuristic;
             recordOpen = false;
             recordNode = number;
-            return 0;
+            return Entered::Found;
         }
         if (node.fixedCost + heuristic < upperBound) {
             upperBound = node.fixedCost + heuristic;
@@ -415,42 +421,81 @@ int LagBaBCover::Search(ReducedMatrix& node, SolutionList& list, NodeNumber numb
             throw RuntimeException("LagBaBCover::Search: branching column not found");
         const LineNode chosen = *at;
 
-        ReducedMatrix& excluded = CopyAt(depth, node);
-        SolutionList include;
-        Append(include, chosen);
+        CopyAt(depth, node);
+        if (frames.size() <= depth) frames.resize(depth + 1);
+        Frame& f = frames[depth];
+        f.list = &list;
+        f.number = number;
+        f.column = chosen.index;
+        f.excludeRan = false;
+        f.include = SolutionList{};
+        f.exclude = SolutionList{};
+        Append(f.include, chosen);
         node.fixedCost += chosen.cost;
         node.TakeColumn(chosen.index);
-        if (Search(node, include, ++lastNode, depth + 1) == 1) include.cost = infinity;
-
-        excluded.RemoveColumn(chosen.index);
-        SolutionList exclude;
-        if (Search(excluded, exclude, ++lastNode, depth + 1) == 1) exclude.cost = infinity;
-
-        if (include.cost < exclude.cost) {
-            AppendList(list, include);
-            Free(exclude);
-            return 0;
-        }
-        if (exclude.cost == infinity) {
-            Free(include);
-            Free(exclude);
-            if (recordOpen && recordNode == number) {
-                add_to_solution_masked(list, recordMatrix, recordMask, static_cast<std::int32_t>(matrix.columns()));
-                recordOpen = false;
-                return 0;
-            }
-            return 1;
-        }
-        AppendList(list, exclude);
-        Free(include);
-        return 0;
+        return Entered::Branched;
     }
 
     assert(node.rows.empty());  // every row keeps a column: checked at the root, kept by the reductions
-    if (node.fixedCost >= upperBound) return 1;
+    if (node.fixedCost >= upperBound) return Entered::Cut;
     upperBound = node.fixedCost;
     recordOpen = false;
-    return 0;
+    return Entered::Found;
+}
+
+// Depth-first over the nodes below top, nodes numbered in the order
+// entered: first the branch that takes a node's column (in the node's own
+// matrix), then the one that forbids it (in the depth's copy). Found when the
+// search found a cover cheaper than the bound it started with; its columns
+// are then appended to list.
+LagBaBCover::Entered LagBaBCover::Search(ReducedMatrix& top, SolutionList& list) {
+    ReducedMatrix* node = &top;
+    SolutionList* into = &list;
+    NodeNumber number = lastNode;
+    std::size_t depth = 0;
+    for (;;) {
+        Entered e = Enter(*node, *into, number, depth);
+        if (e == Entered::Branched) {
+            into = &frames[depth].include;
+            number = ++lastNode;
+            ++depth;
+            continue;
+        }
+        // Back up to the next frame with a branch still to take.
+        for (;;) {
+            if (depth == 0) return e;
+            Frame& f = frames[depth - 1];
+            if (!f.excludeRan) {
+                if (e == Entered::Cut) f.include.cost = infinity;
+                f.excludeRan = true;
+                node = excludeCopies[depth - 1].get();
+                node->RemoveColumn(f.column);
+                into = &f.exclude;
+                number = ++lastNode;
+                break;
+            }
+            if (e == Entered::Cut) f.exclude.cost = infinity;
+            SolutionList& parent = *f.list;
+            e = Entered::Found;
+            if (f.include.cost < f.exclude.cost) {
+                AppendList(parent, f.include);
+                Free(f.exclude);
+            } else if (f.exclude.cost == infinity) {
+                Free(f.include);
+                Free(f.exclude);
+                if (recordOpen && recordNode == f.number) {
+                    add_to_solution_masked(parent, recordMatrix, recordMask, static_cast<std::int32_t>(matrix.columns()));
+                    recordOpen = false;
+                } else {
+                    e = Entered::Cut;
+                }
+            } else {
+                AppendList(parent, f.exclude);
+                Free(f.include);
+            }
+            --depth;
+        }
+    }
 }
 
 }  // namespace kaon

@@ -6,10 +6,12 @@
 // LagState, which also brings a cover from its primal heuristic and the column
 // to branch on. A node whose bound cannot beat the best cover known is cut;
 // otherwise the search takes the column (include branch, in place) and then
-// forbids it (exclude branch, on a copy).
+// forbids it (exclude branch, on a copy). The open nodes wait in frames, one
+// per depth, and not on the call stack, whose depth the columns would set.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -89,7 +91,7 @@ public:
     bool stopped() const noexcept { return timeUp; }
 
     struct Stats {
-        std::uint64_t nodes = 0;      // calls of Search
+        std::uint64_t nodes = 0;      // nodes entered
         std::uint64_t lagRuns = 0;    // nodes bounded by LagState
         std::uint64_t lagSteps = 0;   // subgradient steps over all runs
         std::size_t maxDepth = 0;
@@ -110,8 +112,19 @@ private:
     // and minimiser searches reach 280).
     using NodeNumber = std::uint64_t;
 
+    // An open node of the search: where its columns go, and its two branches.
+    struct Frame {
+        SolutionList* list = nullptr;
+        NodeNumber number = 0;
+        std::int32_t column = 0;  // the branching column
+        bool excludeRan = false;  // the branch without the column has been entered
+        SolutionList include, exclude;
+    };
+    enum class Entered { Found, Cut, Branched };
+
     bool OutOfTime();
-    int Search(ReducedMatrix& matrixNode, SolutionList& list, NodeNumber node, std::size_t depth);
+    Entered Enter(ReducedMatrix& matrixNode, SolutionList& list, NodeNumber node, std::size_t depth);
+    Entered Search(ReducedMatrix& top, SolutionList& list);
     // Appends the reduction's columns to list and the node's fixed cost.
     void ReduceNode(ReducedMatrix& matrixNode, SolutionList& list, std::size_t depth);
     bool FullReduction(ReducedMatrix& matrixNode);
@@ -145,6 +158,7 @@ private:
     std::vector<SolutionNode> solutionNodes;
     std::int32_t freeNodes = -1;
     std::vector<std::unique_ptr<ReducedMatrix>> excludeCopies;  // one per depth
+    std::deque<Frame> frames;  // one per open node; children hold pointers into it
     ReducedMatrix recordMatrix;            // the recording node's matrix
     std::vector<std::uint8_t> recordMask;  // its heuristic cover, by CovMatrix column
     std::vector<std::uint8_t> coverMask;

@@ -78,25 +78,32 @@ void LagState::Init(const LagNode& node, int stallLimitArg, float stepFactor, fl
     lambdaMin = lambdaMinArg;
 
     // Both directions of the incidence, in node order: the columns of a row
-    // from one pass over the matrix rows, the rows of a column by transposing.
+    // from the node's columns in order, each walking its matrix rows; the
+    // rows of a column by transposing.
     cost.resize(cols);
     for (std::size_t j = 0; j < cols; ++j) cost[j] = static_cast<float>(matrix->costs[colMap[j]]);
+    if (nodeRowOf.size() < matrix->rows()) nodeRowOf.resize(matrix->rows(), -1);
+    for (std::int32_t i = 0; i < m; ++i) nodeRowOf[rowMap[i]] = i;
     rowStart.assign(rows + 1, 0);
-    rowCols.clear();
     colStart.assign(cols + 1, 0);
-    for (std::size_t i = 0; i < rows; ++i) {
-        const std::uint8_t* entries = matrix->row(static_cast<std::uint32_t>(rowMap[i]));
-        for (std::int32_t j = 0; j < n; ++j) {
-            if (entries[colMap[j]]) {
-                rowCols.push_back(j);
-                ++colStart[j + 1];
-            }
+    for (std::size_t j = 0; j < cols; ++j)
+        for (const std::uint32_t r : matrix->rowsOf(static_cast<std::uint32_t>(colMap[j])))
+            if (nodeRowOf[r] >= 0) ++rowStart[nodeRowOf[r] + 1];
+    for (std::size_t i = 0; i < rows; ++i) rowStart[i + 1] += rowStart[i];
+    rowCols.resize(static_cast<std::size_t>(rowStart[rows]));
+    coverCount.assign(rows, 0);  // fill positions per row
+    for (std::int32_t j = 0; j < n; ++j) {
+        for (const std::uint32_t r : matrix->rowsOf(static_cast<std::uint32_t>(colMap[j]))) {
+            const std::int32_t i = nodeRowOf[r];
+            if (i < 0) continue;
+            rowCols[rowStart[i] + coverCount[i]++] = j;
+            ++colStart[j + 1];
         }
-        rowStart[i + 1] = static_cast<std::int32_t>(rowCols.size());
     }
+    for (std::int32_t i = 0; i < m; ++i) nodeRowOf[rowMap[i]] = -1;
     for (std::size_t j = 0; j < cols; ++j) colStart[j + 1] += colStart[j];
     colRows.resize(rowCols.size());
-    coverCount.assign(cols, 0);  // fill positions, reused below as a per-row count
+    coverCount.assign(cols, 0);  // fill positions per column, reused below as a per-row count
     for (std::int32_t i = 0; i < m; ++i)
         for (std::int32_t k = rowStart[i]; k < rowStart[i + 1]; ++k) {
             const std::int32_t j = rowCols[k];

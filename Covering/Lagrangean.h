@@ -108,6 +108,7 @@ private:
     // Rows of every column and columns of every row, node numbers, node order.
     std::vector<std::int32_t> colStart, colRows;
     std::vector<std::int32_t> rowStart, rowCols;
+    std::vector<std::int32_t> nodeRowOf;  // matrix row -> node row; -1 between runs
 
     std::int64_t sNorm = 0;
     float gNorm = 0;

@@ -81,7 +81,7 @@ CovMatrix ReadORLibrary(std::istream& in, const std::string& name) {
     for (std::int64_t c = 1; c <= columns; ++c) {
         costs.push_back(static_cast<std::int32_t>(tokens.count("cost of column " + std::to_string(c))));
     }
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> entries;  // (row, column), from 0
+    CovMatrixBuilder entries(static_cast<std::uint32_t>(rows), static_cast<std::uint32_t>(columns));
     for (std::int64_t r = 1; r <= rows; ++r) {
         const std::string where = " of row " + std::to_string(r);
         const std::int64_t k = tokens.count("column count" + where);
@@ -91,14 +91,13 @@ CovMatrix ReadORLibrary(std::istream& in, const std::string& name) {
             if (*c < 1 || *c > columns) {
                 tokens.fail("column " + std::to_string(*c) + where + " out of range 1.." + std::to_string(columns));
             }
-            entries.emplace_back(static_cast<std::uint32_t>(r - 1), static_cast<std::uint32_t>(*c - 1));
+            entries.set(static_cast<std::uint32_t>(r - 1), static_cast<std::uint32_t>(*c - 1));
         }
     }
     if (tokens.next()) tokens.fail("unexpected data after the last row");
 
-    CovMatrix matrix(static_cast<std::uint32_t>(rows), static_cast<std::uint32_t>(columns));
+    CovMatrix matrix = entries.build();
     matrix.costs = std::move(costs);
-    for (const auto& [r, c] : entries) matrix.at(r, c) = 1;
     return matrix;
 }
 

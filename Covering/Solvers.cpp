@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "Covering/Aura.h"
-#include "Covering/CoverIndex.h"
+#include "Covering/GreedyCover.h"
 #include "Covering/FastCover.h"
 #include "Covering/HeurCover.h"
 #include "Covering/LagBaBCover.h"

@@ -1,12 +1,14 @@
 // Exact minimisation, in order:
 //   1. remove contained terms from the source;
 //   2. generate every prime implicant and dump them to "implpool.pla";
-//   3. split the on-set into exact rows, reduce the table, solve its core;
+//   3. split the on-set into exact rows, reduce the table, solve its core,
+//      or, when the split outgrows its bounds, solve tables of on-set points
+//      that grow until their minimum covers the function;
 //   4. disconnect every output a chosen prime is not needed for, widening
 //      the prime where its remaining outputs allow.
-// When the primes or the rows outgrow their bounds, or the time limit passes
-// before the table exists, the result is the default minimisation's, not
-// proven. Every result is checked to be a cover before it is returned.
+// When the primes outgrow their bound, or the time limit passes before they
+// are all found, the result is the default minimisation's, not proven. Every
+// result is checked to be a cover before it is returned.
 #include "Engine/ExactMin.h"
 
 #include <fstream>
@@ -49,10 +51,11 @@ PLA ExactMin::Run() {
 
     ExactTable table(source, pool);
     table.rowLimit = rowLimit;
+    table.workLimit = splitLimit;
     table.deadline = timeLimit;
-    if (!table.Build()) return fallback();
+    const bool split = table.Build();
     const float start = ProcessCpuSeconds();
-    const ExactOutcome outcome = table.Solve(coverMethod);
+    const ExactOutcome outcome = split ? table.Solve(coverMethod) : table.SolveByPoints(coverMethod);
     {
         std::ofstream trials("trials.csv", std::ios::app);
         trials << ProcessCpuSeconds() - start << "; ";
@@ -66,7 +69,7 @@ PLA ExactMin::Run() {
         std::vector<std::uint8_t> driving(pool.size(), 0);
         for (const std::uint32_t c : outcome.columns) driving[c] = pool.At(c).om(i) == '1';
         for (const std::uint32_t c : outcome.columns)
-            if (driving[c] && table.Redundant(c, i, driving)) {
+            if (driving[c] && table.Redundant(c, i, outcome.columns, driving)) {
                 driving[c] = 0;
                 pool.At(c).setOM_0(i);
             }

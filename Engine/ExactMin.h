@@ -24,6 +24,7 @@ public:
     double timeLimit = 0;                         // process CPU seconds; 0: none
     std::size_t primeLimit = std::size_t{1} << 20;  // most cubes the prime generation holds at once
     std::size_t rowLimit = std::size_t{1} << 22;    // most rows of the covering table
+    std::uint64_t splitLimit = DefaultSplitLimit;   // most prime-piece tests splitting the on-set
 
     // After Run.
     bool proven() const noexcept { return isProven; }

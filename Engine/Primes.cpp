@@ -39,32 +39,41 @@ public:
         : W((nInputs + 31) / 32), Wo((nOutputs + 31) / 32), limit(limit_), deadline(deadline_),
           progress("Prime implicants, outputs done") {}
 
-    // The primes of one output's cover, as single-output cubes (stride 2W).
-    CubeList singleOutput(const CubeList& F) {
-        if (F.size() == 0) return F;
-        for (std::size_t k = 0; k < F.size(); ++k)
-            if (literals(F.at(k)) == 0) {
-                CubeList universal{F.stride, {}};
-                universal.push();
-                return universal;
+    // The primes of one output's cover, as single-output cubes (stride 2W):
+    // the primes of the two cofactors on a binate input, joined. The split
+    // inputs are pending on an explicit stack, not the call stack: a
+    // cover of many cubes over thousands of inputs can split once per input.
+    CubeList singleOutput(const CubeList& top) {
+        std::size_t depth = 0;
+        CubeList F = top;
+        CubeList P;  // the primes of the node last finished
+        for (;;) {
+            if (!leaf(F, P)) {
+                const std::int64_t x = splitVariable(F);
+                if (x >= 0) {
+                    if (pending.size() == depth) pending.emplace_back();
+                    Split& s = pending[depth++];
+                    s.F = std::move(F);
+                    s.v = static_cast<std::uint32_t>(x);
+                    s.onesDone = false;
+                    F = cofactor(s.F, s.v, true);
+                    continue;
+                }
+                P = irredundant(F);
             }
-        const std::int64_t x = splitVariable(F);
-        if (x < 0) return irredundant(F);
-        const auto v = static_cast<std::uint32_t>(x);
-        CubeList P1 = singleOutput(cofactor(F, v, true));
-        CubeList P0 = singleOutput(cofactor(F, v, false));
-
-        CubeList meets{F.stride, {}};
-        for (std::size_t a = 0; a < P1.size(); ++a) {
-            for (std::size_t b = 0; b < P0.size(); ++b)
-                if (intersects(P1.at(a), P0.at(b))) intersect(P1.at(a), P0.at(b), meets.push());
-            check(meets.size());
+            for (;;) {
+                if (depth == 0) return P;
+                Split& s = pending[depth - 1];
+                if (!s.onesDone) {
+                    s.onesDone = true;
+                    s.P1 = std::move(P);
+                    F = cofactor(s.F, s.v, false);
+                    break;
+                }
+                P = join(s.P1, P, s.v);
+                --depth;
+            }
         }
-        CubeList result = irredundant(meets);
-        appendWithLiteral(P1, P0, v, true, result);
-        appendWithLiteral(P0, P1, v, false, result);
-        check(result.size());
-        return result;
     }
 
     // The primes for the union of two disjoint output sets.
@@ -225,11 +234,50 @@ private:
         return kept;
     }
 
+    // An empty cover or one with a universal cube: its primes in P.
+    bool leaf(const CubeList& F, CubeList& P) const {
+        if (F.size() == 0) {
+            P = F;
+            return true;
+        }
+        for (std::size_t k = 0; k < F.size(); ++k)
+            if (literals(F.at(k)) == 0) {
+                P = CubeList{F.stride, {}};
+                P.push();
+                return true;
+            }
+        return false;
+    }
+
+    // The primes of a cover from those of its cofactors on v = 1 and v = 0.
+    CubeList join(const CubeList& P1, const CubeList& P0, std::uint32_t v) {
+        CubeList meets{P1.stride, {}};
+        for (std::size_t a = 0; a < P1.size(); ++a) {
+            for (std::size_t b = 0; b < P0.size(); ++b)
+                if (intersects(P1.at(a), P0.at(b))) intersect(P1.at(a), P0.at(b), meets.push());
+            check(meets.size());
+        }
+        CubeList result = irredundant(meets);
+        appendWithLiteral(P1, P0, v, true, result);
+        appendWithLiteral(P0, P1, v, false, result);
+        check(result.size());
+        return result;
+    }
+
+    // A cover split on input v, waiting for the primes of its cofactors.
+    struct Split {
+        CubeList F;
+        std::uint32_t v = 0;
+        bool onesDone = false;  // P1 holds the primes of the v = 1 cofactor
+        CubeList P1;
+    };
+
     std::size_t limit;
     double deadline;
     Progress progress;
     std::uint64_t steps = 0;
     std::vector<std::uint32_t> ones, zeros;  // scratch of splitVariable
+    std::vector<Split> pending;              // one per split of singleOutput
 };
 
 // A cover of everything outside output i's off-set. An off-set the type

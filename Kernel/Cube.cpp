@@ -37,7 +37,6 @@ void CubeStd::Init(std::uint32_t n) {
     IM.assign(n, '-');
     dcCount = static_cast<std::int32_t>(n);
     mark = false;
-    outputCoverVectors.clear();
     coverVector = bitvector();
 }
 

@@ -73,7 +73,6 @@ public:
     // Working fields, see the owners that use them.
     std::int32_t termIndex = -1;                 // position in the container's index
     bool mark = false;                           // FC-Min: term to delete
-    std::vector<bitvector> outputCoverVectors;   // covering: per output, one bit per on-set cube
     bitvector coverVector;                       // covering: one bit per row of the whole problem
 
 private:

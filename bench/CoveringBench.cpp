@@ -17,12 +17,13 @@ kaon::CovMatrix randomMatrix(std::uint32_t rows, std::uint32_t columns, unsigned
     std::mt19937 gen(rows * 7919u + columns);
     std::uniform_int_distribution<unsigned> pick(0, 999);
     std::uniform_int_distribution<std::uint32_t> column(0, columns - 1);
-    kaon::CovMatrix m(rows, columns);
+    kaon::CovMatrixBuilder entries(rows, columns);
     for (std::uint32_t r = 0; r < rows; ++r) {
-        for (std::uint32_t c = 0; c < columns; ++c) m.at(r, c) = pick(gen) < perMille ? 1 : 0;
-        m.at(r, column(gen)) = 1;
+        for (std::uint32_t c = 0; c < columns; ++c)
+            if (pick(gen) < perMille) entries.set(r, c);
+        entries.set(r, column(gen));
     }
-    return m;
+    return entries.build();
 }
 
 void LCMC(benchmark::State& state) {

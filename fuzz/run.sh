@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets in build-fuzz and runs each for N seconds
-# (default 60) on a copy of its seed corpus: the PLA reader (fuzz/corpus) and
-# the whole minimiser with the checker (fuzz/minimise-corpus).
+# (default 60) on a copy of its seed corpus: the PLA reader (fuzz/corpus),
+# the whole minimiser with the checker (fuzz/minimise-corpus), and kaon-cover's
+# reader and solvers against exhaustive search (fuzz/cover-corpus).
 # Usage: fuzz/run.sh [seconds]
 set -euo pipefail
 
@@ -15,14 +16,17 @@ fi
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKAON_BUILD_TESTS=OFF -DKAON_BUILD_FUZZ=ON >/dev/null
-cmake --build "$build" --target ReadPLAFuzz MinimiseFuzz -j2
+cmake --build "$build" --target ReadPLAFuzz MinimiseFuzz CoverFuzz -j2
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp -r "$root/fuzz/corpus" "$work/corpus"
 cp -r "$root/fuzz/minimise-corpus" "$work/minimise-corpus"
+cp -r "$root/fuzz/cover-corpus" "$work/cover-corpus"
 cd "$work"
 # Corpus paths are absolute: the minimiser target works in a directory of its own.
 "$build/ReadPLAFuzz" -max_total_time="$seconds" -max_len=8192 -rss_limit_mb=2048 -print_final_stats=1 "$work/corpus"
 "$build/MinimiseFuzz" -max_total_time="$seconds" -max_len=256 -timeout=60 -rss_limit_mb=2048 -print_final_stats=1 \
   "$work/minimise-corpus"
+"$build/CoverFuzz" -max_total_time="$seconds" -max_len=1024 -timeout=60 -rss_limit_mb=2048 -print_final_stats=1 \
+  "$work/cover-corpus"

@@ -23,10 +23,12 @@ using Columns = std::vector<std::int32_t>;
 // One string per row, '1' where the column covers the row; costs default to 1.
 CovMatrix makeMatrix(const std::vector<std::string>& rows, const std::vector<std::int32_t>& costs = {}) {
     const auto columns = static_cast<std::uint32_t>(rows.empty() ? costs.size() : rows[0].size());
-    CovMatrix m(static_cast<std::uint32_t>(rows.size()), columns);
-    for (std::uint32_t r = 0; r < m.rows(); ++r) {
-        for (std::uint32_t c = 0; c < columns; ++c) m.at(r, c) = rows[r][c] == '1' ? 1 : 0;
+    CovMatrixBuilder entries(static_cast<std::uint32_t>(rows.size()), columns);
+    for (std::uint32_t r = 0; r < rows.size(); ++r) {
+        for (std::uint32_t c = 0; c < columns; ++c)
+            if (rows[r][c] == '1') entries.set(r, c);
     }
+    CovMatrix m = entries.build();
     if (!costs.empty()) m.costs = costs;
     return m;
 }
@@ -43,7 +45,7 @@ void expectCover(const CovMatrix& m, const Columns& cols) {
     for (std::int32_t c : cols) ASSERT_TRUE(c >= 0 && static_cast<std::uint32_t>(c) < m.columns());
     for (std::uint32_t r = 0; r < m.rows(); ++r) {
         EXPECT_TRUE(std::any_of(cols.begin(), cols.end(), [&](std::int32_t c) {
-            return m.at(r, static_cast<std::uint32_t>(c)) != 0;
+            return m.covers(r, static_cast<std::uint32_t>(c));
         })) << "row " << r << " uncovered";
     }
 }
@@ -53,7 +55,7 @@ std::int64_t bruteForceMinimum(const CovMatrix& m) {
     std::vector<std::uint32_t> rowMask(m.rows(), 0);
     for (std::uint32_t r = 0; r < m.rows(); ++r) {
         for (std::uint32_t c = 0; c < m.columns(); ++c) {
-            if (m.at(r, c) != 0) rowMask[r] |= 1u << c;
+            if (m.covers(r, c)) rowMask[r] |= 1u << c;
         }
     }
     std::int64_t best = -1;
@@ -77,15 +79,17 @@ Columns solveAura(const CovMatrix& m, std::int64_t gap) {
 // A random problem in which every row has a column; the same seed gives the same problem.
 CovMatrix randomMatrix(std::mt19937& rng, std::uint32_t rows, std::uint32_t columns, unsigned permille,
                        std::int32_t maxCost) {
-    CovMatrix m(rows, columns);
+    CovMatrixBuilder entries(rows, columns);
     for (std::uint32_t r = 0; r < rows; ++r) {
         bool any = false;
         for (std::uint32_t c = 0; c < columns; ++c) {
-            m.at(r, c) = rng() % 1000 < permille ? 1 : 0;
-            any = any || m.at(r, c) != 0;
+            if (rng() % 1000 >= permille) continue;
+            entries.set(r, c);
+            any = true;
         }
-        if (!any) m.at(r, static_cast<std::uint32_t>(rng() % columns)) = 1;
+        if (!any) entries.set(r, static_cast<std::uint32_t>(rng() % columns));
     }
+    CovMatrix m = entries.build();
     for (auto& c : m.costs) c = 1 + static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(maxCost));
     return m;
 }
@@ -244,7 +248,7 @@ std::string lpText(const CovMatrix& m) {
         lp << " r" << r + 1 << ":";
         bool first = true;
         for (std::uint32_t c = 0; c < m.columns(); ++c) {
-            if (m.at(r, c) == 0) continue;
+            if (!m.covers(r, c)) continue;
             lp << (first ? " x" : " + x") << c + 1;
             first = false;
         }

@@ -68,12 +68,9 @@ TEST_F(CoverTest, CoverVectorsListTheRowsOutputByOutput) {
     cover.ComputeCoverVectors();
     const Term& a = pool.Terms().front();
     const Term& b = pool.Terms().back();
+    // y0's row, then y1's two.
     EXPECT_EQ(bits(a.coverVector), "100");
-    EXPECT_EQ(bits(a.outputCoverVectors[0]), "1");
-    EXPECT_EQ(bits(a.outputCoverVectors[1]), "00");
     EXPECT_EQ(bits(b.coverVector), "011");
-    EXPECT_EQ(bits(b.outputCoverVectors[0]), "0");
-    EXPECT_EQ(bits(b.outputCoverVectors[1]), "11");
 
     // Computing again changes nothing.
     cover.ComputeCoverVector(pool.Terms().front());

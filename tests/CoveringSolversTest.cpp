@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Covering/CoverIndex.h"
+#include "Covering/GreedyCover.h"
 #include "Covering/FastCover.h"
 #include "Covering/ORLibrary.h"
 #include "Covering/Solvers.h"
@@ -77,7 +77,7 @@ std::int64_t cbcOptimum(const CovMatrix& m, const test::TempDir& dir) {
     for (std::uint32_t r = 0; r < m.rows(); ++r) {
         lp << " r" << r << ":";
         for (std::uint32_t c = 0; c < m.columns(); ++c)
-            if (m.at(r, c)) lp << " + x" << c;
+            if (m.covers(r, c)) lp << " + x" << c;
         lp << " >= 1\n";
     }
     lp << "Binary\n";

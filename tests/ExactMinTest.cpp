@@ -116,14 +116,20 @@ TEST_F(ExactMinTest, MinimumOfRandomFunctionsOfEveryTypeMatchesExhaustiveSearch)
             PLA source = test::makePLA(text);
             const PLA original = source;
             const Minimum expected = minimumOf(original);
-            ExactMin exact(source);
-            const PLA result = exact.Run();
-            const std::string where = "type " + type + " seed " + std::to_string(seed) + "\n" + text;
-            EXPECT_EQ(test::coverFault(result, test::truthOf(original)), "") << where;
-            EXPECT_EQ(result.size(), expected.terms) << where;
-            EXPECT_LE(result.LiteralCount(), expected.literals) << where;
-            EXPECT_TRUE(exact.proven()) << where;
-            EXPECT_EQ(exact.lowerBound(), expected.terms) << where;
+            // Both tables: the on-set split along the primes, and on-set points.
+            for (const std::uint64_t split : {DefaultSplitLimit, std::uint64_t{0}}) {
+                PLA copy = source;
+                ExactMin exact(copy);
+                exact.splitLimit = split;
+                const PLA result = exact.Run();
+                const std::string where =
+                    "type " + type + " seed " + std::to_string(seed) + " split " + std::to_string(split) + "\n" + text;
+                EXPECT_EQ(test::coverFault(result, test::truthOf(original)), "") << where;
+                EXPECT_EQ(result.size(), expected.terms) << where;
+                EXPECT_LE(result.LiteralCount(), expected.literals) << where;
+                EXPECT_TRUE(exact.proven()) << where;
+                EXPECT_EQ(exact.lowerBound(), expected.terms) << where;
+            }
         }
     }
 }

@@ -19,11 +19,12 @@ using Columns = std::vector<std::int32_t>;
 
 // One string per row, one character per column: '1' where the column covers the row.
 CovMatrix matrixOf(std::uint32_t columns, const std::vector<std::string>& rows) {
-    CovMatrix m(static_cast<std::uint32_t>(rows.size()), columns);
+    CovMatrixBuilder entries(static_cast<std::uint32_t>(rows.size()), columns);
     for (std::uint32_t r = 0; r < rows.size(); ++r) {
-        for (std::uint32_t c = 0; c < columns; ++c) m.at(r, c) = rows[r][c] == '1' ? 1 : 0;
+        for (std::uint32_t c = 0; c < columns; ++c)
+            if (rows[r][c] == '1') entries.set(r, c);
     }
-    return m;
+    return entries.build();
 }
 
 // A fixed sequence of generator values, repeated; counts the draws.
@@ -67,7 +68,7 @@ public:
     std::size_t remainingColumns() const { return cols.size(); }
 
 private:
-    bool covers(std::uint32_t c, std::uint32_t r) const { return matrix.at(r, c) != 0; }
+    bool covers(std::uint32_t c, std::uint32_t r) const { return matrix.covers(r, c); }
 
     void take(std::uint32_t c) {
         solution.push_back(static_cast<std::int32_t>(c));
@@ -170,7 +171,7 @@ private:
 
 bool coversAll(const CovMatrix& m, const Columns& s) {
     for (std::uint32_t r = 0; r < m.rows(); ++r) {
-        if (std::none_of(s.begin(), s.end(), [&](std::int32_t c) { return m.at(r, static_cast<std::uint32_t>(c)); })) {
+        if (std::none_of(s.begin(), s.end(), [&](std::int32_t c) { return m.covers(r, static_cast<std::uint32_t>(c)); })) {
             return false;
         }
     }
@@ -190,12 +191,13 @@ std::size_t minimumCoverSize(const CovMatrix& m) {
 }
 
 CovMatrix randomMatrix(std::mt19937& gen, std::uint32_t rows, std::uint32_t columns, unsigned percent) {
-    CovMatrix m(rows, columns);
+    CovMatrixBuilder entries(rows, columns);
     std::uniform_int_distribution<unsigned> pick(0, 99);
     for (std::uint32_t r = 0; r < rows; ++r) {
-        for (std::uint32_t c = 0; c < columns; ++c) m.at(r, c) = pick(gen) < percent ? 1 : 0;
+        for (std::uint32_t c = 0; c < columns; ++c)
+            if (pick(gen) < percent) entries.set(r, c);
     }
-    return m;
+    return entries.build();
 }
 
 struct Case {
@@ -319,7 +321,7 @@ TEST(HeurCover, ValidAndNotBelowTheMinimumOnSmallMatrices) {
         bool coverable = true;
         for (std::uint32_t r = 0; r < rows; ++r) {
             bool any = false;
-            for (std::uint32_t c = 0; c < columns; ++c) any = any || m.at(r, c);
+            for (std::uint32_t c = 0; c < columns; ++c) any = any || m.covers(r, c);
             coverable = coverable && any;
         }
         if (!coverable) {

@@ -116,7 +116,7 @@ TEST(KaonCover, SolvesBeasleyInstancesToTheirOptima) {
         for (std::uint32_t c = 0; out >> c;) {
             ASSERT_TRUE(c >= 1 && c <= m.columns());
             total += m.costs[c - 1];
-            for (std::uint32_t row = 0; row < m.rows(); ++row) covered[row] |= static_cast<char>(m.at(row, c - 1));
+            for (std::uint32_t row = 0; row < m.rows(); ++row) covered[row] |= static_cast<char>(m.covers(row, c - 1));
         }
         EXPECT_EQ(total, cost);
         for (std::uint32_t row = 0; row < m.rows(); ++row) EXPECT_TRUE(covered[row]) << "row " << row + 1;

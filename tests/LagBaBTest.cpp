@@ -63,7 +63,7 @@ TEST(ReducedMatrixTest, SortOrdersColumnsByCostThenCountAndRowsByCount) {
     ReductionShared shared;
     shared.rowCount = m.rows();
     for (std::uint32_t c = 0; c < m.columns(); ++c)
-        for (std::uint32_t r = 0; r < m.rows(); ++r) shared.byColumn.push_back(m.at(r, c));
+        for (std::uint32_t r = 0; r < m.rows(); ++r) shared.byColumn.push_back(m.covers(r, c));
     ReducedMatrix node(m, shared);
     node.Sort();
     std::vector<std::int32_t> costs, counts, rows;

@@ -21,7 +21,7 @@ TEST(ORLibrary, ReadsRowsColumnsAndCosts) {
     EXPECT_EQ(m.costs, (std::vector<std::int32_t>{5, 1, 2, 7}));
     const char* expected[] = {"1001", "0010", "0111"};
     for (std::uint32_t r = 0; r < 3; ++r) {
-        for (std::uint32_t c = 0; c < 4; ++c) EXPECT_EQ(m.at(r, c), expected[r][c] == '1' ? 1 : 0) << r << "," << c;
+        for (std::uint32_t c = 0; c < 4; ++c) EXPECT_EQ(m.covers(r, c), expected[r][c] == '1') << r << "," << c;
     }
 }
 
@@ -94,7 +94,7 @@ TEST(ORLibrary, ReadsBeasleyInstance) {
     EXPECT_EQ(m.columns(), 1000u);
     for (std::uint32_t r = 0; r < m.rows(); ++r) {
         bool covered = false;
-        for (std::uint32_t c = 0; c < m.columns(); ++c) covered = covered || m.at(r, c) != 0;
+        for (std::uint32_t c = 0; c < m.columns(); ++c) covered = covered || m.covers(r, c);
         EXPECT_TRUE(covered) << r;
     }
 }

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         std::int64_t total = 0;
         for (std::int32_t c : chosen) {
             total += matrix.costs[static_cast<std::uint32_t>(c)];
-            for (std::uint32_t r = 0; r < matrix.rows(); ++r) covered[r] |= static_cast<char>(matrix.at(r, static_cast<std::uint32_t>(c)));
+            for (const std::uint32_t r : matrix.rowsOf(static_cast<std::uint32_t>(c))) covered[r] = 1;
         }
         for (std::uint32_t r = 0; r < matrix.rows(); ++r) {
             if (covered[r] == 0) {

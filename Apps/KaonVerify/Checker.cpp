@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <bit>
 #include <stdexcept>
+#include <tuple>
 
 namespace kaon::verify {
 
@@ -120,7 +121,7 @@ bool Tautology::covers(const CubeList& cover, const std::uint64_t* space, std::s
     }
     cubes.resize(kept * stride);
     found = counterexample;
-    return split(0, kept, 0);
+    return split(0, kept);
 }
 
 void Tautology::fail(std::size_t depth) {
@@ -128,13 +129,46 @@ void Tautology::fail(std::size_t depth) {
 }
 
 // Cubes [first, first + count) lie at the top of the stack, cofactored by the
-// space of this depth. Children are pushed above them and popped on return.
-bool Tautology::split(std::size_t first, std::size_t count, std::size_t depth) {
+// space of depth 0. A split pushes the cofactors above them, one at a time,
+// and a frame per open split: its depth grows with the inputs, so the splits
+// wait on that stack and not on the call stack.
+bool Tautology::split(std::size_t first, std::size_t count) {
     const std::size_t stride = 2 * half;
+    splits.clear();
+    for (;;) {
+        const int node = settle(first, count);
+        bool whole = node > 0;
+        if (node == 0) {
+            splits.push_back(Split{first, count, first + count, choose(first, count), 0});
+            std::tie(first, count) = cofactor(splits.back());
+            continue;
+        }
+        // Back up to the open split whose other side is still to do.
+        for (;;) {
+            if (splits.empty()) return whole;
+            Split& s = splits.back();
+            cubes.resize(s.top * stride);
+            spaces.resize(splits.size() * stride);
+            if (whole && s.value == 0) {
+                s.value = 1;
+                std::tie(first, count) = cofactor(s);
+                break;
+            }
+            splits.pop_back();
+        }
+    }
+}
+
+// Decides the node [first, first + count) at the depth of the open splits
+// where it can: 1 a tautology, -1 not (the minterm noted), 0 when it must be
+// split. Unate inputs are cofactored away in place first.
+int Tautology::settle(std::size_t first, std::size_t& count) {
+    const std::size_t stride = 2 * half;
+    const std::size_t depth = splits.size();
     for (;;) {
         if (count == 0) {
             fail(depth);
-            return false;
+            return -1;
         }
         // Inputs with a '0' literal in some cube, and with a '1' literal.
         std::fill(has0.begin(), has0.end(), 0);
@@ -151,7 +185,7 @@ bool Tautology::split(std::size_t first, std::size_t count, std::size_t depth) {
                 h1[w] |= o;
                 lits |= z | o;
             }
-            if (lits == 0) return true;  // a universal cube
+            if (lits == 0) return 1;  // a universal cube
         }
         // An input with literals of one polarity only: the cofactor against
         // that polarity lies inside the other one, so the list is a tautology
@@ -159,70 +193,71 @@ bool Tautology::split(std::size_t first, std::size_t count, std::size_t depth) {
         // minterm that it misses is missed by every cube.
         bool unate = false;
         for (std::size_t w = 0; w < half; ++w) unate = unate || (h0[w] ^ h1[w]) != 0;
-        if (unate) {
-            std::uint64_t* space = spaces.data() + depth * stride;
-            for (std::size_t w = 0; w < half; ++w) {
-                space[w] &= ~(h0[w] & ~h1[w]);         // only '0' literals: set to 1
-                space[half + w] &= ~(h1[w] & ~h0[w]);  // only '1' literals: set to 0
-            }
-            std::size_t kept = 0;
-            for (std::size_t k = 0; k < count; ++k) {
-                const std::uint64_t* c = cubes.data() + (first + k) * stride;
-                bool drop = false;
-                for (std::size_t w = 0; w < half && !drop; ++w) {
-                    const std::uint64_t z = c[w] & ~c[half + w];
-                    const std::uint64_t o = c[half + w] & ~c[w];
-                    drop = ((z & ~h1[w]) | (o & ~h0[w])) != 0;
-                }
-                if (drop) continue;
-                if (kept != k)
-                    std::copy(c, c + stride, cubes.data() + (first + kept) * stride);
-                ++kept;
-            }
-            count = kept;
-            cubes.resize((first + count) * stride);
-            continue;
+        if (!unate) return 0;
+        std::uint64_t* space = spaces.data() + depth * stride;
+        for (std::size_t w = 0; w < half; ++w) {
+            space[w] &= ~(h0[w] & ~h1[w]);         // only '0' literals: set to 1
+            space[half + w] &= ~(h1[w] & ~h0[w]);  // only '1' literals: set to 0
         }
-        // Every input with a literal is binate: split on the one with most literals.
-        std::fill(counts.begin(), counts.end(), 0U);
+        std::size_t kept = 0;
         for (std::size_t k = 0; k < count; ++k) {
             const std::uint64_t* c = cubes.data() + (first + k) * stride;
-            for (std::size_t w = 0; w < half; ++w) {
-                for (std::uint64_t lits = c[w] ^ c[half + w]; lits != 0; lits &= lits - 1)
-                    ++counts[w * wordBits + static_cast<unsigned>(std::countr_zero(lits))];
+            bool drop = false;
+            for (std::size_t w = 0; w < half && !drop; ++w) {
+                const std::uint64_t z = c[w] & ~c[half + w];
+                const std::uint64_t o = c[half + w] & ~c[w];
+                drop = ((z & ~h1[w]) | (o & ~h0[w])) != 0;
             }
+            if (drop) continue;
+            if (kept != k) std::copy(c, c + stride, cubes.data() + (first + kept) * stride);
+            ++kept;
         }
-        const auto var = static_cast<std::size_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
-        const std::size_t vw = var / wordBits;
-        const std::uint64_t vbit = std::uint64_t{1} << (var % wordBits);
-        const std::size_t top = first + count;
-        for (int value = 0; value < 2; ++value) {
-            spaces.resize((depth + 2) * stride);
-            std::copy_n(spaces.data() + depth * stride, stride, spaces.data() + (depth + 1) * stride);
-            std::uint64_t* child = spaces.data() + (depth + 1) * stride;
-            child[value == 0 ? half + vw : vw] &= ~vbit;
-            // The side of the split that a cube's literal rules out: '1' when
-            // value is 0 (its "may be 0" bit is clear), and the other way round.
-            const std::size_t against = value == 0 ? vw : half + vw;
-            cubes.resize((top + count) * stride);
-            std::size_t kept = 0;
-            for (std::size_t k = 0; k < count; ++k) {
-                const std::uint64_t* c = cubes.data() + (first + k) * stride;
-                if ((c[against] & vbit) == 0) continue;
-                std::uint64_t* out = cubes.data() + (top + kept) * stride;
-                std::copy(c, c + stride, out);
-                out[vw] |= vbit;
-                out[half + vw] |= vbit;
-                ++kept;
-            }
-            cubes.resize((top + kept) * stride);
-            const bool whole = split(top, kept, depth + 1);
-            cubes.resize(top * stride);
-            spaces.resize((depth + 1) * stride);
-            if (!whole) return false;
-        }
-        return true;
+        count = kept;
+        cubes.resize((first + count) * stride);
     }
+}
+
+// Every input with a literal is binate: the one with most literals.
+std::size_t Tautology::choose(std::size_t first, std::size_t count) {
+    const std::size_t stride = 2 * half;
+    std::fill(counts.begin(), counts.end(), 0U);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint64_t* c = cubes.data() + (first + k) * stride;
+        for (std::size_t w = 0; w < half; ++w) {
+            for (std::uint64_t lits = c[w] ^ c[half + w]; lits != 0; lits &= lits - 1)
+                ++counts[w * wordBits + static_cast<unsigned>(std::countr_zero(lits))];
+        }
+    }
+    return static_cast<std::size_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+}
+
+// Pushes the side s.value of the split s: its space one level up, its cubes
+// at s.top. Returns where the cubes lie.
+std::pair<std::size_t, std::size_t> Tautology::cofactor(const Split& s) {
+    const std::size_t stride = 2 * half;
+    const std::size_t depth = splits.size() - 1;
+    const std::size_t vw = s.var / wordBits;
+    const std::uint64_t vbit = std::uint64_t{1} << (s.var % wordBits);
+    spaces.resize((depth + 2) * stride);
+    std::copy_n(spaces.data() + depth * stride, stride, spaces.data() + (depth + 1) * stride);
+    std::uint64_t* child = spaces.data() + (depth + 1) * stride;
+    child[s.value == 0 ? half + vw : vw] &= ~vbit;
+    // The side of the split that a cube's literal rules out: '1' when
+    // value is 0 (its "may be 0" bit is clear), and the other way round.
+    const std::size_t against = s.value == 0 ? vw : half + vw;
+    cubes.resize((s.top + s.count) * stride);
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < s.count; ++k) {
+        const std::uint64_t* c = cubes.data() + (s.first + k) * stride;
+        if ((c[against] & vbit) == 0) continue;
+        std::uint64_t* out = cubes.data() + (s.top + kept) * stride;
+        std::copy(c, c + stride, out);
+        out[vw] |= vbit;
+        out[half + vw] |= vbit;
+        ++kept;
+    }
+    cubes.resize((s.top + kept) * stride);
+    return {s.top, kept};
 }
 
 std::string Verdict::text(const Function& source, const Function& result) const {

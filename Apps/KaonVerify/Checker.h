@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Kernel/PLA.h"
@@ -90,7 +91,17 @@ public:
     bool covers(const CubeList& cover, const std::string& row, std::string* counterexample);
 
 private:
-    bool split(std::size_t first, std::size_t count, std::size_t depth);
+    // A split on input var of the cubes [first, first + count), its
+    // cofactors built from top on; value: the side being decided.
+    struct Split {
+        std::size_t first, count, top, var;
+        int value;
+    };
+
+    bool split(std::size_t first, std::size_t count);
+    int settle(std::size_t first, std::size_t& count);
+    std::size_t choose(std::size_t first, std::size_t count);
+    std::pair<std::size_t, std::size_t> cofactor(const Split& s);
     void fail(std::size_t depth);
 
     std::uint32_t n;
@@ -101,6 +112,7 @@ private:
     std::vector<std::uint64_t> has0;    // inputs with a '0' literal in some cube
     std::vector<std::uint64_t> has1;    // inputs with a '1' literal in some cube
     std::vector<std::uint32_t> counts;  // literal counts for choosing a split
+    std::vector<Split> splits;          // the open splits, one per level
     std::string* found = nullptr;       // where fail() writes the minterm
 };
 

@@ -14,9 +14,11 @@ namespace kaon::test {
 // One string per row, one character per column ('1' covers); costs default to 1.
 inline CovMatrix makeCovMatrix(const std::vector<std::string>& rows, const std::vector<std::int32_t>& costs = {}) {
     const auto columns = static_cast<std::uint32_t>(rows.empty() ? costs.size() : rows[0].size());
-    CovMatrix m(static_cast<std::uint32_t>(rows.size()), columns);
+    CovMatrixBuilder entries(static_cast<std::uint32_t>(rows.size()), columns);
     for (std::uint32_t r = 0; r < rows.size(); ++r)
-        for (std::uint32_t c = 0; c < columns; ++c) m.at(r, c) = rows[r][c] == '1';
+        for (std::uint32_t c = 0; c < columns; ++c)
+            if (rows[r][c] == '1') entries.set(r, c);
+    CovMatrix m = entries.build();
     for (std::uint32_t c = 0; c < costs.size(); ++c) m.costs[c] = costs[c];
     return m;
 }
@@ -28,12 +30,13 @@ inline CovMatrix randomCovMatrix(std::uint32_t seed, std::uint32_t rows, std::ui
     std::uniform_real_distribution<double> coin(0.0, 1.0);
     std::uniform_int_distribution<std::uint32_t> pick(0, columns - 1);
     std::uniform_int_distribution<std::int32_t> price(1, maxCost);
-    CovMatrix m(rows, columns);
+    CovMatrixBuilder entries(rows, columns);
     for (std::uint32_t r = 0; r < rows; ++r) {
-        m.at(r, pick(gen)) = 1;
+        entries.set(r, pick(gen));
         for (std::uint32_t c = 0; c < columns; ++c)
-            if (coin(gen) < density) m.at(r, c) = 1;
+            if (coin(gen) < density) entries.set(r, c);
     }
+    CovMatrix m = entries.build();
     for (auto& cost : m.costs) cost = price(gen);
     return m;
 }
@@ -47,7 +50,7 @@ inline std::int64_t costOf(const CovMatrix& m, const std::vector<std::int32_t>& 
 inline bool covers(const CovMatrix& m, const std::vector<std::int32_t>& columns) {
     for (std::uint32_t r = 0; r < m.rows(); ++r) {
         bool hit = false;
-        for (std::int32_t c : columns) hit = hit || m.at(r, static_cast<std::uint32_t>(c)) != 0;
+        for (std::int32_t c : columns) hit = hit || m.covers(r, static_cast<std::uint32_t>(c));
         if (!hit) return false;
     }
     return true;
@@ -57,8 +60,7 @@ inline bool covers(const CovMatrix& m, const std::vector<std::int32_t>& columns)
 inline std::int64_t exhaustiveOptimum(const CovMatrix& m) {
     std::vector<std::uint32_t> rowMask(m.rows(), 0);
     for (std::uint32_t r = 0; r < m.rows(); ++r)
-        for (std::uint32_t c = 0; c < m.columns(); ++c)
-            if (m.at(r, c)) rowMask[r] |= 1u << c;
+        for (const std::uint32_t c : m.columnsOf(r)) rowMask[r] |= 1u << c;
     std::int64_t best = -1;
     for (std::uint32_t set = 0; set < (1u << m.columns()); ++set) {
         bool ok = true;

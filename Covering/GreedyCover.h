@@ -1,6 +1,4 @@
-// The sparse view of a covering problem that the cost-aware solvers share:
-// the rows of every column and the columns of every row, both in increasing
-// order, and a greedy cover by price per newly covered row.
+// A greedy cover by price per newly covered row, for the cost-aware solvers.
 #pragma once
 
 #include <cstdint>
@@ -10,27 +8,6 @@
 #include "Covering/CovMatrix.h"
 
 namespace kaon {
-
-struct CoverIndex {
-    explicit CoverIndex(const CovMatrix& matrix);
-
-    std::int32_t rows = 0;
-    std::int32_t columns = 0;
-    std::vector<std::int32_t> costs;
-    std::vector<std::int32_t> colStart, colRows;  // rows of column j: colRows[colStart[j] .. colStart[j+1])
-    std::vector<std::int32_t> rowStart, rowCols;  // columns of row i, likewise
-
-    std::span<const std::int32_t> RowsOf(std::int32_t j) const noexcept {
-        const auto b = static_cast<std::size_t>(colStart[static_cast<std::size_t>(j)]);
-        const auto e = static_cast<std::size_t>(colStart[static_cast<std::size_t>(j) + 1]);
-        return {colRows.data() + b, e - b};
-    }
-    std::span<const std::int32_t> ColumnsOf(std::int32_t i) const noexcept {
-        const auto b = static_cast<std::size_t>(rowStart[static_cast<std::size_t>(i)]);
-        const auto e = static_cast<std::size_t>(rowStart[static_cast<std::size_t>(i) + 1]);
-        return {rowCols.data() + b, e - b};
-    }
-};
 
 // Completes a partial cover greedily, then drops redundant columns. The scratch
 // space is kept between runs so that a search allocates nothing per call.
@@ -44,11 +21,11 @@ public:
     // first: a score never falls as k falls, so stale heap entries can only be
     // too good and are rescored when they surface. Returns the cover's cost,
     // or -1 when an open row has no usable column.
-    std::int64_t Run(const CoverIndex& index, std::span<const std::uint8_t> open, std::span<const std::uint8_t> usable,
+    std::int64_t Run(const CovMatrix& matrix, std::span<const std::uint8_t> open, std::span<const std::uint8_t> usable,
                      std::span<const double> price, std::vector<std::int32_t>& cover);
 
 private:
-    std::int64_t Finish(const CoverIndex& index, std::span<const std::uint8_t> open, std::vector<std::int32_t>& cover);
+    std::int64_t Finish(const CovMatrix& matrix, std::span<const std::uint8_t> open, std::vector<std::int32_t>& cover);
 
     struct Entry {
         double score;
