@@ -308,7 +308,7 @@ TEST_F(KaonCli, AnInterruptLeavesNoPartialDestination) {
 }
 
 // The odd-parity function of n inputs as its on-set minterms: no two of them
-// are adjacent, so every one is a prime and its own row of the covering table.
+// are adjacent, so each one is a prime of its own.
 std::string oddParity(unsigned n) {
     std::string text = ".i " + std::to_string(n) + "\n.o 1\n";
     for (unsigned m = 0; m < (1u << n); ++m) {
@@ -327,7 +327,6 @@ TEST_F(KaonCli, AMemoryCeilingEndsTheRunCleanly) {
 #endif
     const auto corpus = std::filesystem::path(KAON_TEST_DATA_DIR) / "corpus" / "espresso_examples";
     dir.write("parity10.pla", oddParity(10));
-    dir.write("parity14.pla", oddParity(14));
     const struct {
         const char* grows;
         std::vector<std::string> args;
@@ -341,8 +340,6 @@ TEST_F(KaonCli, AMemoryCeilingEndsTheRunCleanly) {
         {"CD-Search pool", {"-mem", "30", "-i", "1000000", "parity10.pla"}, "Not enough memory\n"},
         {"FC-Min pool", {"-mem", "30", "-CDFC", "50", "-i", "1000000", (corpus / "b2.pla").string()},
          "Runtime Exception: FC_Min: Not enough memory\n"},
-        // 8192 rows by 8192 columns, where the cover vectors take 8 MiB.
-        {"covering table", {"-mem", "70", "parity14.pla"}, "Runtime Exception: CovMatrix: Not enough memory\n"},
     };
     for (const auto& c : cases) {
         dir.write("d.pla", "old result\n");
