@@ -118,7 +118,7 @@ using HashIndex = std::vector<std::pair<std::uint64_t, std::size_t>>;
 // and releases its partner: the first row of B, in B's order, not yet paired.
 // Identical partners are interchangeable, so which of the two is kept does
 // not show in the result. A and B keep their other rows, in order.
-void movePairs(RowStore& store, Ids& A, Ids& B, Ids& R, HashIndex& index) {
+void movePairs(RowStore& store, Ids& A, Ids& B, Ids& R) {
     if (A.empty() || B.empty()) return;
     constexpr std::uint32_t gone = ~std::uint32_t{0};
     std::size_t keptA = 0;
@@ -136,8 +136,10 @@ void movePairs(RowStore& store, Ids& A, Ids& B, Ids& R, HashIndex& index) {
         }
     } else {
         // B's positions sorted by hash; a stable sort keeps B's order among
-        // equal hashes.
-        index.clear();
+        // equal hashes. Local, because the largest merges make it as long
+        // as the complement itself.
+        HashIndex index;
+        index.reserve(B.size());
         for (std::size_t k = 0; k < B.size(); ++k) index.emplace_back(store.hash(B[k]), k);
         std::stable_sort(index.begin(), index.end(),
                          [](const auto& x, const auto& y) { return x.first < y.first; });
@@ -303,7 +305,6 @@ private:
     SplitStack<PersFrame> pers;
     Ids half;                              // the half being split off
     Ids merged;                            // a merge under way
-    HashIndex index;                       // movePairs
     Ids persRows, persDone;                // persComplement: current matrix, complement rows
     Mask persLive, polarityFixed, polarityValue;
 };
@@ -421,7 +422,7 @@ void Engine::complementOfCommon(Ids& out) {
 
 void Engine::mergeHalves(Ids& G0, Ids& G1, std::uint32_t x) {
     merged.clear();
-    movePairs(results, G0, G1, merged, index);
+    movePairs(results, G0, G1, merged);
     for (std::uint32_t id : G0) {
         clearBit(results.row(id), x);
         clearBit(results.row(id) + W, x);
@@ -481,6 +482,7 @@ void Engine::complement(Ids F, Mask live, Ids& out) {
             }
             mergeHalves(out, top.G1, top.x);
             out.insert(out.end(), top.common.begin(), top.common.end());
+            Ids().swap(top.G1);
             shannon.pop();
         }
     }
@@ -586,11 +588,15 @@ void Engine::persComplement(const Ids& M, const Mask& live, Ids& out) {
                 break;
             }
             merged.clear();
-            movePairs(rows, top.K0, out, merged, index);
+            movePairs(rows, top.K0, out, merged);
             for (std::uint32_t k : top.K0) setBit(rows.row(k), top.x);
             merged.insert(merged.end(), top.K0.begin(), top.K0.end());
             merged.insert(merged.end(), out.begin(), out.end());
             out.swap(merged);
+            // A merged half gives its storage back: kept in a popped frame
+            // for reuse, the halves near the top of a large complement would
+            // hold as much again as the complement itself.
+            Ids().swap(top.K0);
             pers.pop();
         }
     }

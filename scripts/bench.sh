@@ -6,7 +6,7 @@
 #   FILE|DIR   PLA files or directories searched for *.pla (default: tests/data/corpus)
 #   -b BUILD   build directory holding kaon (default: build)
 #   -d OUTDIR  where the table, the plot and the generated files go (default: bench-out)
-#   -t S       timeout per run in seconds (default: 300)
+#   -t S       limit per run in CPU seconds (default: 300)
 #   -f LIST    generated families, separated by ',' (default: wide3,wide10,many):
 #                wide3   3 outputs, 20 terms, 100 200 400 800 1600 inputs
 #                wide10  10 outputs, 200 terms, 100 200 400 800 inputs
@@ -96,46 +96,10 @@ for fam in "${famlist[@]}"; do
     esac
 done
 
-# The timing helper: runs a command, kills it after a timeout, and prints
-# "status cpu_s peak_kb" from the child's own resource usage (microseconds).
-# It is compiled here because a helper in a scripting language would lend
-# the child its own resident set through fork.
-cat > "$work/measure.cpp" <<'CPP'
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-static pid_t child;
-int main(int argc, char** argv) {
-    if (argc < 4) return 2;
-    child = fork();
-    if (child == 0) { execvp(argv[3], argv + 3); _exit(127); }
-    signal(SIGALRM, [](int) { kill(child, SIGKILL); });
-    alarm(static_cast<unsigned>(atoi(argv[1])));
-    int status = 0;
-    rusage ru{};
-    wait4(child, &status, 0, &ru);
-    const char* st = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? "timeout"
-                     : WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "ok" : "error";
-    FILE* out = fopen(argv[2], "w");
-    if (!out) return 2;
-    fprintf(out, "%s %.4f %ld\n", st, ru.ru_utime.tv_sec + ru.ru_stime.tv_sec +
-            (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6, ru.ru_maxrss);
-    return fclose(out) == 0 ? 0 : 2;
-}
-CPP
-"${CXX:-c++}" -O1 -o "$work/measure" "$work/measure.cpp" || { echo "bench: cannot compile the timing helper" >&2; exit 2; }
+# The timing helper (scripts/measure.sh).
+. "$root/scripts/measure.sh"
+measure_setup "$work" || { echo "bench: cannot compile the timing helper" >&2; exit 2; }
 
-# measure DIR CMD...: runs CMD in DIR under the timeout; prints
-# "status cpu_s peak_kb" (status ok, timeout or error).
-measure() {
-    local dir=$1
-    shift
-    (cd "$dir" && "$work/measure" "$limit" "$dir/measure" "$@" > "$dir/stdout" 2> "$dir/stderr")
-    cat "$dir/measure"
-}
 # terms of a written PLA file
 terms() { awk '!/^[.#]/ && NF >= 1 { t++ } END { print t + 0 }' "$1" 2> /dev/null || echo 0; }
 
@@ -145,9 +109,9 @@ while IFS=$'\t' read -r label path; do
     read -r ni no np < <(awk '/^\.i /{i=$2} /^\.o /{o=$2} !/^[.#]/ && NF >= 1 {p++} END {print i+0, o+0, p+0}' "$path")
     k=$work/k e=$work/e
     rm -rf "$k" "$e" && mkdir -p "$k" "$e"
-    read -r kst ks kkb < <(measure "$k" "$kaon" -seed 1 "$path" result.pla)
+    read -r kst ks kkb < <(measure "$limit" "$k" "$kaon" -seed 1 "$path" result.pla)
     if (cd "$e" && timeout -k 5 "$limit" "$espresso" -Decho -o fr "$path" > strict.pla 2> /dev/null); then
-        read -r est es ekb < <(measure "$e" "$espresso" strict.pla)
+        read -r est es ekb < <(measure "$limit" "$e" "$espresso" strict.pla)
     else
         est='rewrite-failed' es=0 ekb=0   # the off-set as type fr could not be written in time
     fi

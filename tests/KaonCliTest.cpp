@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <csignal>
 #include <cstdio>
 #include <sstream>
@@ -306,17 +307,48 @@ TEST_F(KaonCli, AnInterruptLeavesNoPartialDestination) {
     }
 }
 
-// Exhaustive expansion and reduction of b2 grow into gigabytes; under a
-// memory ceiling the run ends cleanly instead.
+// The odd-parity function of n inputs as its on-set minterms: no two of them
+// are adjacent, so each one is a prime of its own.
+std::string oddParity(unsigned n) {
+    std::string text = ".i " + std::to_string(n) + "\n.o 1\n";
+    for (unsigned m = 0; m < (1u << n); ++m) {
+        if (std::popcount(m) % 2 == 0) continue;
+        for (unsigned v = n; v-- > 0;) text += (m >> v) & 1u ? '1' : '0';
+        text += " 1\n";
+    }
+    return text + ".e\n";
+}
+
+// Each structure that grows with the function ends the run cleanly under a
+// memory ceiling, the destination untouched.
 TEST_F(KaonCli, AMemoryCeilingEndsTheRunCleanly) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's shadow memory leaves no room for an address-space ceiling";
 #endif
-    dir.write("d.pla", "old result\n");
-    const auto source = std::filesystem::path(KAON_TEST_DATA_DIR) / "corpus" / "espresso_examples" / "b2.pla";
-    const auto r = kaon({"-mem", "100", "-IE", "4", "-IR", "3", source.string(), "d.pla"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Not enough memory\n");
-    EXPECT_EQ(readFile(dir.path() / "d.pla"), "old result\n");
-    EXPECT_EQ(filesStartingWith(dir.path(), ".d.pla"), std::vector<std::string>{});
+    const auto corpus = std::filesystem::path(KAON_TEST_DATA_DIR) / "corpus" / "espresso_examples";
+    dir.write("parity10.pla", oddParity(10));
+    const struct {
+        const char* grows;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        // b2 would grow to about 10 GB.
+        {"reduction copies", {"-mem", "100", "-IE", "4", "-IR", "3", (corpus / "b2.pla").string()}, "Not enough memory\n"},
+        {"expansion copies", {"-mem", "100", "-IE", "4", "-IR", "0", (corpus / "mainpla.pla").string()},
+         "Not enough memory\n"},
+        // Every iteration adds its implicants to the pool.
+        {"CD-Search pool", {"-mem", "30", "-i", "1000000", "parity10.pla"}, "Not enough memory\n"},
+        {"FC-Min pool", {"-mem", "30", "-CDFC", "50", "-i", "1000000", (corpus / "b2.pla").string()},
+         "Runtime Exception: FC_Min: Not enough memory\n"},
+    };
+    for (const auto& c : cases) {
+        dir.write("d.pla", "old result\n");
+        auto args = c.args;
+        args.push_back("d.pla");
+        const auto r = kaon(args);
+        EXPECT_EQ(r.status, 1) << c.grows;
+        EXPECT_EQ(r.err, c.err) << c.grows;
+        EXPECT_EQ(readFile(dir.path() / "d.pla"), "old result\n") << c.grows;
+        EXPECT_EQ(filesStartingWith(dir.path(), ".d.pla"), std::vector<std::string>{}) << c.grows;
+    }
 }
