@@ -461,9 +461,11 @@ std::uint32_t Aura::Search::chooseColumn(State& s) {
 Aura::Search::Entered Aura::Search::enter(State& s, Solution& sol, std::size_t depth) {
     ++stats.nodes;
     stats.maxDepth = std::max(stats.maxDepth, depth);
-    // Past the limit every open node fails, even before the first cover:
-    // Solve then covers greedily.
-    if (timeUp()) return Entered::Failed;
+    // Past the limit the search takes no new branch once it has a cover. A
+    // node whose reductions outlast the limit fails even before the first
+    // cover (on a wide problem the dive to it could take minutes): Solve
+    // then covers greedily.
+    if (incumbent < sentinel && timeUp()) return Entered::Failed;
     reduce(s, sol);
     if (stats.stoppedByTimeLimit) return Entered::Failed;
     if (!anyBit(s.rows) || !anyBit(s.cols)) {

@@ -36,9 +36,10 @@ public:
     // finished by the partition search; 0 or less turns it off. Default 50.
     void setPartitionGap(std::int64_t gap);
     // Processor-time limit in seconds, consulted only while time checking is on.
-    // Once it is reached the search takes no new branch; the result is the
-    // best cover found by then or, when there was none yet, a greedy one by
-    // the branching rule: a cover, though maybe not a minimal one.
+    // Once it is reached the search takes no new branch after it has a cover;
+    // a node whose reductions outlast it before then ends the search, and a
+    // greedy cover by the branching rule is returned. Either way a cover,
+    // though maybe not a minimal one.
     void setTimeLimit(double seconds);
     void setTimeCheck(bool on);
 

@@ -175,8 +175,8 @@ TEST(Aura, ZeroCostColumnsAreFree) {
     EXPECT_EQ(costOf(m, solveAura(m, kNoPartition)), 0);
 }
 
-// An exhausted time limit stops the search, before its first cover here:
-// still a cover (a greedy one), though not always the least.
+// An exhausted time limit stops the search after its first cover: still a
+// cover, though not always the least.
 TEST(Aura, TimeLimitStillGivesACover) {
     std::mt19937 rng(7);
     const CovMatrix m = randomMatrix(rng, 40, 60, 80, 9);

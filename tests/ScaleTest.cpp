@@ -87,6 +87,21 @@ CovMatrix triangles(std::uint32_t k) {
     return entries.build();
 }
 
+// k disjoint four-cycles (row i of a cycle covered by its columns i and
+// i + 1): no reduction applies at the root, and the independent rows already
+// bound the cost at 2k, so an exact search ends soon after its first dive,
+// which branches once per cycle.
+CovMatrix fourCycles(std::uint32_t k) {
+    CovMatrixBuilder entries(4 * k, 4 * k);
+    for (std::uint32_t t = 0; t < k; ++t) {
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            entries.set(4 * t + i, 4 * t + i);
+            entries.set(4 * t + i, 4 * t + (i + 1) % 4);
+        }
+    }
+    return entries.build();
+}
+
 TEST(Scale, HundredThousandColumnsEndWithACoverOnASmallStack) {
     const CovMatrix m = hundredThousandColumns();
     for (const int method : {0, 1, 3, 4}) {
@@ -103,18 +118,18 @@ TEST(Scale, HundredThousandColumnsEndWithACoverOnASmallStack) {
 
 // 400 levels of Aura-II took over 64 KiB of stack when each level was a call.
 TEST(Scale, ExactSearchesHundredsOfLevelsDeepOnATinyStack) {
-    const CovMatrix m = triangles(400);
+    const CovMatrix cycles = fourCycles(400);
     std::vector<std::int32_t> aura, lagrangean;
     std::size_t depth = 0;
     runOnStack(kTinyStack, [&] {
-        Aura solver(m);
-        solver.setTimeLimit(0.5);
-        solver.setTimeCheck(true);
+        Aura solver(cycles);
         aura = solver.Solve();
         depth = solver.stats().maxDepth;
     });
-    EXPECT_TRUE(test::covers(m, aura));
+    EXPECT_TRUE(test::covers(cycles, aura));
+    EXPECT_EQ(test::costOf(cycles, aura), 800);
     EXPECT_GE(depth, 400U);
+    const CovMatrix m = triangles(400);
     runOnStack(kTinyStack, [&] {
         LagBaBCover solver(m);
         solver.setTimeLimit(0.5);
