@@ -8,24 +8,12 @@
 
 #include "Kernel/CpuTime.h"
 #include "Kernel/Exceptions.h"
+#include "Kernel/PackedCube.h"
 #include "Kernel/Progress.h"
 
 namespace kaon {
 
 namespace {
-
-// Packed cubes (CubeStd::pack): care words, then value words.
-bool meets(const std::uint32_t* a, const std::uint32_t* b, std::size_t W) {
-    for (std::size_t w = 0; w < W; ++w)
-        if ((a[W + w] ^ b[W + w]) & a[w] & b[w]) return false;
-    return true;
-}
-
-bool holds(const std::uint32_t* a, const std::uint32_t* b, std::size_t W) {
-    for (std::size_t w = 0; w < W; ++w)
-        if ((a[w] & ~b[w]) != 0 || ((a[W + w] ^ b[W + w]) & a[w]) != 0) return false;
-    return true;
-}
 
 // A live entry of a list under a kill mask.
 std::vector<std::uint32_t> live(const std::vector<std::uint32_t>& list, const std::vector<std::uint8_t>& alive) {
@@ -77,13 +65,8 @@ bool ExactTable::Build() {
     std::uint64_t steps = 0;
     std::uint64_t work = 0;
 
-    // A piece of an on-set cube with the primes of its output that meet it.
-    struct Piece {
-        std::vector<std::uint32_t> cube;
-        std::vector<std::uint32_t> meeting;
-    };
     std::vector<Piece> stack;
-    std::vector<std::uint32_t> fixedIn(W * 32);
+    std::vector<std::uint32_t> fixedIn(W * 32), partial;
     // A piece can be dropped, with all its parts, when the primes containing
     // it include the columns of a row of its output already made: every cover
     // of that row covers the piece. The rows of the output, by their first
@@ -107,8 +90,7 @@ bool ExactTable::Build() {
                                                    onSet[i].begin() + static_cast<std::ptrdiff_t>(at + 2 * W)),
                         {}};
             for (const std::uint32_t c : drivers[i])
-                if (meets(prime(c), first.cube.data(), W)) first.meeting.push_back(c);
-            if (first.meeting.empty()) throw KaonException("Exact: on-set and off-set are not orthogonal");
+                if (packed::Meets(prime(c), first.cube.data(), W)) first.meeting.push_back(c);
             stack.push_back(std::move(first));
             while (!stack.empty()) {
                 Piece p = std::move(stack.back());
@@ -120,25 +102,13 @@ bool ExactTable::Build() {
                     rows.clear();
                     return false;
                 }
-                // The input fixed in the most primes that meet the piece without
-                // containing it, free in the piece: each half then lies inside or
-                // outside each of those primes.
-                std::fill(fixedIn.begin(), fixedIn.end(), 0);
-                bool partial = false;
+                if (p.meeting.empty()) throw KaonException("Exact: on-set and off-set are not orthogonal");
                 containing.clear();
-                for (const std::uint32_t c : p.meeting) {
-                    const std::uint32_t* q = prime(c);
-                    if (holds(q, p.cube.data(), W)) {
-                        containing.push_back(c);
-                        continue;
-                    }
-                    partial = true;
-                    for (std::size_t w = 0; w < W; ++w)
-                        for (std::uint32_t bits = q[w] & ~p.cube[w]; bits != 0; bits &= bits - 1)
-                            ++fixedIn[w * 32 + static_cast<std::size_t>(std::countr_zero(bits))];
-                }
+                partial.clear();
+                for (const std::uint32_t c : p.meeting)
+                    (packed::Contains(prime(c), p.cube.data(), W) ? containing : partial).push_back(c);
                 if (dominated()) continue;
-                if (!partial) {
+                if (partial.empty()) {
                     if (rows.size() >= rowLimit) {
                         rows.clear();
                         return false;
@@ -147,23 +117,36 @@ bool ExactTable::Build() {
                     rows.push_back(Row{i, std::move(p.meeting)});
                     continue;
                 }
-                const auto v = static_cast<std::size_t>(std::max_element(fixedIn.begin(), fixedIn.end()) - fixedIn.begin());
-                const std::size_t w = v / 32;
-                const std::uint32_t bit = 1u << (v % 32);
-                for (const bool value : {false, true}) {
-                    Piece half{p.cube, {}};
-                    half.cube[w] |= bit;
-                    if (value) half.cube[W + w] |= bit;
-                    for (const std::uint32_t c : p.meeting)
-                        if (meets(prime(c), half.cube.data(), W)) half.meeting.push_back(c);
-                    if (half.meeting.empty()) throw KaonException("Exact: on-set and off-set are not orthogonal");
-                    stack.push_back(std::move(half));
-                }
+                pushHalves(p, partial, fixedIn, stack);
             }
         }
     }
     index();
     return true;
+}
+
+void ExactTable::pushHalves(const Piece& p, const std::vector<std::uint32_t>& partial,
+                            std::vector<std::uint32_t>& fixedIn, std::vector<Piece>& stack) const {
+    // The input fixed in the most of those primes, free in the piece: each
+    // half then lies inside or outside each prime that fixes it.
+    std::fill(fixedIn.begin(), fixedIn.end(), 0);
+    for (const std::uint32_t c : partial) {
+        const std::uint32_t* q = prime(c);
+        for (std::size_t w = 0; w < W; ++w)
+            for (std::uint32_t bits = q[w] & ~p.cube[w]; bits != 0; bits &= bits - 1)
+                ++fixedIn[w * 32 + static_cast<std::size_t>(std::countr_zero(bits))];
+    }
+    const auto v = static_cast<std::size_t>(std::max_element(fixedIn.begin(), fixedIn.end()) - fixedIn.begin());
+    const std::size_t w = v / 32;
+    const std::uint32_t bit = 1u << (v % 32);
+    for (const bool value : {false, true}) {
+        Piece half{p.cube, {}};
+        half.cube[w] |= bit;
+        if (value) half.cube[W + w] |= bit;
+        for (const std::uint32_t c : p.meeting)
+            if (packed::Meets(prime(c), half.cube.data(), W)) half.meeting.push_back(c);
+        stack.push_back(std::move(half));
+    }
 }
 
 std::vector<std::uint32_t> ExactTable::drivingOutput(const std::vector<std::uint32_t>& chosen, std::uint32_t i) const {
@@ -177,20 +160,17 @@ bool ExactTable::uncoveredPoint(const std::uint32_t* cube, const std::vector<std
                                 std::vector<std::uint32_t>& point) const {
     // Splits the cube on an input that a prime meeting it fixes, until each
     // part lies in a prime or meets none; the stack holds the parts to see.
-    struct Part {
-        std::vector<std::uint32_t> cube;
-        std::vector<std::uint32_t> meeting;
-    };
-    std::vector<Part> stack;
+    std::vector<Piece> stack;
     std::vector<std::uint32_t> fixedIn(W * 32);
-    Part first{std::vector<std::uint32_t>(cube, cube + 2 * W), {}};
+    Piece first{std::vector<std::uint32_t>(cube, cube + 2 * W), {}};
     for (const std::uint32_t c : among)
-        if (meets(prime(c), cube, W)) first.meeting.push_back(c);
+        if (packed::Meets(prime(c), cube, W)) first.meeting.push_back(c);
     stack.push_back(std::move(first));
     while (!stack.empty()) {
-        Part p = std::move(stack.back());
+        Piece p = std::move(stack.back());
         stack.pop_back();
-        if (std::any_of(p.meeting.begin(), p.meeting.end(), [&](std::uint32_t c) { return holds(prime(c), p.cube.data(), W); }))
+        if (std::any_of(p.meeting.begin(), p.meeting.end(),
+                        [&](std::uint32_t c) { return packed::Contains(prime(c), p.cube.data(), W); }))
             continue;
         if (p.meeting.empty()) {
             // The part's lowest point: every input it leaves free at 0.
@@ -202,24 +182,7 @@ bool ExactTable::uncoveredPoint(const std::uint32_t* cube, const std::vector<std
             }
             return true;
         }
-        std::fill(fixedIn.begin(), fixedIn.end(), 0);
-        for (const std::uint32_t c : p.meeting) {
-            const std::uint32_t* q = prime(c);
-            for (std::size_t w = 0; w < W; ++w)
-                for (std::uint32_t bits = q[w] & ~p.cube[w]; bits != 0; bits &= bits - 1)
-                    ++fixedIn[w * 32 + static_cast<std::size_t>(std::countr_zero(bits))];
-        }
-        const auto v = static_cast<std::size_t>(std::max_element(fixedIn.begin(), fixedIn.end()) - fixedIn.begin());
-        const std::size_t w = v / 32;
-        const std::uint32_t bit = 1u << (v % 32);
-        for (const bool value : {false, true}) {
-            Part half{p.cube, {}};
-            half.cube[w] |= bit;
-            if (value) half.cube[W + w] |= bit;
-            for (const std::uint32_t c : p.meeting)
-                if (meets(prime(c), half.cube.data(), W)) half.meeting.push_back(c);
-            stack.push_back(std::move(half));
-        }
+        pushHalves(p, p.meeting, fixedIn, stack);
     }
     return false;
 }
@@ -249,7 +212,7 @@ bool ExactTable::Redundant(std::uint32_t c, std::uint32_t i, const std::vector<s
             if (d != c && driving[d]) others.push_back(d);
         for (std::size_t at = 0; at < onSet[i].size(); at += 2 * W) {
             const std::uint32_t* cube = onSet[i].data() + at;
-            if (meets(prime(c), cube, W) && uncoveredPoint(cube, others, point)) return false;
+            if (packed::Meets(prime(c), cube, W) && uncoveredPoint(cube, others, point)) return false;
         }
         return true;
     }
@@ -500,7 +463,7 @@ ExactOutcome ExactTable::SolveByPoints(int method, const RandomSource& random) {
             std::uint32_t pick = 0;
             bool found = false;
             for (const std::uint32_t c : drivers[m.output])
-                if (holds(prime(c), cube, W) && (!found || literals[c] < literals[pick])) {
+                if (packed::Contains(prime(c), cube, W) && (!found || literals[c] < literals[pick])) {
                     pick = c;
                     found = true;
                 }
@@ -533,7 +496,7 @@ ExactOutcome ExactTable::SolveByPoints(int method, const RandomSource& random) {
         for (const Miss& m : missing) {
             Row row{m.output, {}};
             for (const std::uint32_t c : drivers[m.output])
-                if (holds(prime(c), m.point.data(), W)) row.columns.push_back(c);
+                if (packed::Contains(prime(c), m.point.data(), W)) row.columns.push_back(c);
             if (row.columns.empty()) throw KaonException("Exact: on-set and off-set are not orthogonal");
             rows.push_back(std::move(row));
         }

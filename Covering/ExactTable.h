@@ -89,12 +89,22 @@ private:
         std::uint32_t output;
         std::vector<std::uint32_t> columns;  // ascending
     };
+    // A part of an on-set cube, packed, with the primes considered that meet it.
+    struct Piece {
+        std::vector<std::uint32_t> cube;
+        std::vector<std::uint32_t> meeting;
+    };
     bool pastDeadline() const;
     // The primes packed, their literals and the primes of each output.
     void packPrimes();
     // The rows of each column, from the rows.
     void index();
     const std::uint32_t* prime(std::uint32_t c) const noexcept { return packed.data() + 2 * W * c; }
+    // Splits p on the input fixed in the most primes of partial (primes of
+    // p.meeting that do not contain p) and pushes both halves, each with the
+    // primes of p.meeting that meet it; fixedIn is scratch.
+    void pushHalves(const Piece& p, const std::vector<std::uint32_t>& partial, std::vector<std::uint32_t>& fixedIn,
+                    std::vector<Piece>& stack) const;
     // Whether a point of the packed cube lies in none of the primes among;
     // writes it to point when there is one.
     bool uncoveredPoint(const std::uint32_t* cube, const std::vector<std::uint32_t>& among,
