@@ -108,16 +108,7 @@ void Cover::loadRows() {
 }
 
 void Cover::ResolveUndefOutputs() {
-    for (Term& term : pool.Terms()) {
-        for (std::uint32_t i = 0; i < term.outputs(); ++i) {
-            if (!term.isOM_undef(i)) continue;
-            if (source.isImplicant(term, i)) {
-                term.setOM_1(i);
-            } else {
-                term.setOM_0(i);
-            }
-        }
-    }
+    for (Term& term : pool.Terms()) source.resolveUndefinedOutputs(term);
 }
 
 void Cover::ComputeCoverVector(Term& term) {

@@ -349,7 +349,11 @@ const PLA::PackedCover& PLA::packedOffSet(std::uint32_t i) {
         for (std::size_t k = 0; k < slots; ++k) p.literalStart[k + 1] += p.literalStart[k];
         p.byLiteral.resize(p.literalStart[slots]);
         std::vector<std::uint32_t> next(p.literalStart.begin(), p.literalStart.end() - 1);
-        eachLiteral([&](std::size_t slot, std::uint32_t k) { p.byLiteral[next[slot]++] = k; });
+        p.clash.assign((p.cubes + 31) / 32 * slots, 0);
+        eachLiteral([&](std::size_t slot, std::uint32_t k) {
+            p.byLiteral[next[slot]++] = k;
+            p.clash[k / 32 * slots + (slot ^ 1)] |= std::uint32_t{1} << (k % 32);
+        });
         p.built = true;
     }
     return p;
@@ -397,6 +401,48 @@ bool PLA::missesOffSet(const CubeStd& cube, std::uint32_t i, ScopeTimer& timer) 
     for (std::size_t k = 0; k < off.cubes; ++k, p += 2 * w)
         if (meetsPacked(p, cubeDcs, cubeValues, w)) return false;
     return true;
+}
+
+void PLA::resolveUndefinedOutputs(Term& t) {
+    std::uint32_t i = 0;
+    while (i < t.outputs() && !t.isOM_undef(i)) ++i;
+    if (i == t.outputs()) return;
+    ScopeTimer timer(Timed::IsImplicant);
+    timer.alsoCredit(Timed::IsImplicantNoOMCheck);
+    timer.alsoCredit(Timed::CubeIntersects);
+    if (t.size() != nInputs) throw RuntimeException("PLA::isImplicantNoOMCheck: Comparing terms of different sizes");
+    // The cube's literals, read once for all its outputs. It misses the
+    // off-set cubes that clash with one of them: a block of 32 cubes at a time.
+    const std::size_t w = (static_cast<std::size_t>(nInputs) + 31) / 32;
+    const std::uint32_t* values = t.values().data();
+    const std::uint32_t* dcs = t.dcs().data();
+    literalScratch.clear();
+    for (std::size_t j = 0; j < w; ++j) {
+        const std::uint32_t inUse = j + 1 == w ? bitvector::maskFor(nInputs) : ~std::uint32_t{0};
+        for (std::uint32_t care = ~dcs[j] & inUse; care != 0; care &= care - 1) {
+            const auto at = static_cast<std::size_t>(std::countr_zero(care));
+            literalScratch.push_back(static_cast<std::uint32_t>(2 * (32 * j + at) + ((values[j] >> at) & 1u)));
+        }
+    }
+    const std::size_t slots = 2 * static_cast<std::size_t>(nInputs);
+    for (; i < t.outputs(); ++i) {
+        if (!t.isOM_undef(i)) continue;
+        const PackedCover& off = packedOffSet(i);
+        const std::size_t blocks = (off.cubes + 31) / 32;
+        const std::uint32_t* block = off.clash.data();
+        bool misses = true;
+        for (std::size_t b = 0; b < blocks && misses; ++b, block += slots) {
+            std::uint32_t clashing = 0;
+            for (const std::uint32_t s : literalScratch) clashing |= block[s];
+            const std::uint32_t all = b + 1 < blocks ? ~std::uint32_t{0} : bitvector::maskFor(static_cast<std::uint32_t>(off.cubes));
+            misses = clashing == all;
+        }
+        if (misses) {
+            t.setOM_1(i);
+        } else {
+            t.setOM_0(i);
+        }
+    }
 }
 
 bool PLA::staysImplicantRaised(const CubeStd& cube, std::uint32_t i, std::uint32_t p, bool was) {

@@ -80,6 +80,11 @@ public:
         // byLiteral[literalStart[2 * p + v] .. literalStart[2 * p + v + 1]).
         std::vector<std::uint32_t> literalStart;
         std::vector<std::uint32_t> byLiteral;
+        // Per block of 32 cubes, per literal 2 * p + v: the cubes of the
+        // block that fix input p to 1 - v, which a cube with that literal
+        // misses. A cube misses the whole block when the union of these
+        // over its literals holds every cube of the block.
+        std::vector<std::uint32_t> clash;
     };
     const PackedCover& packedOffSet(std::uint32_t i);
 
@@ -89,6 +94,9 @@ public:
     // wider cube, so only they are walked.
     bool staysImplicantRaised(const CubeStd& cube, std::uint32_t i, std::uint32_t p, bool was);
 
+    // Sets each undefined ('~') output value of t: '1' where t's cube is an
+    // implicant of that output, '0' where it is not.
+    void resolveUndefinedOutputs(Term& t);
     // False for an OM value '0' at i, otherwise isImplicantNoOMCheck.
     bool isImplicant(const Term& t, std::uint32_t i);
     // isImplicantNoOMCheck for every output where t has '1'.
@@ -128,6 +136,7 @@ private:
     std::vector<SoPLA> onSets, dcSets, offSets;  // empty, or one per output
     std::vector<iterator> index;
     std::vector<PackedCover> packedOff;  // one per output once any is built
+    std::vector<std::uint32_t> literalScratch;  // a tested cube's literals, 2 * p + v
 };
 
 }  // namespace kaon

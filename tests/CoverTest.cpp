@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "Kernel/Exceptions.h"
+#include "Support/FunctionTruth.h"
 #include "Support/TestSupport.h"
 
 namespace kaon {
@@ -59,6 +62,40 @@ TEST_F(CoverTest, ResolvesUndefinedOutputsByTheImplicantTest) {
     PLA pool = makePLA(".i 2\n.o 2\n.type fr\n11 ~~\n1- ~~\n0- 1~\n.e\n");
     Cover(source, pool, 0).ResolveUndefOutputs();
     EXPECT_EQ(rowsOf(pool), (Lines{"11 11", "1- 10", "0- 10"}));
+}
+
+// Random functions whose off-sets span several blocks of 32 cubes, and random
+// pool terms with undefined outputs: each resolves to '1' exactly where its
+// cube meets no off-set minterm of the output; a given value stays.
+TEST_F(CoverTest, ResolvedOutputsMatchTheTruthTable) {
+    std::size_t largestOffSet = 0;
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        const std::uint32_t n = 6 + seed % 5;
+        PLA source = makePLA(test::randomPLAText(n, 3, 20 + 4 * seed, seed % 2 ? "fd" : "fr", seed));
+        const auto truth = test::truthOf(source);
+        for (std::uint32_t j = 0; j < 3; ++j) largestOffSet = std::max(largestOffSet, source.getOffSet(j).size());
+        std::mt19937 rng(seed);
+        std::string text = ".i " + std::to_string(n) + "\n.o 3\n.type fr\n";
+        Lines ims, oms;
+        for (int k = 0; k < 60; ++k) {
+            std::string im(n, '-');
+            for (char& c : im) c = "01---"[rng() % 5];
+            ims.push_back(im);
+            oms.push_back(std::string("~") + "1~"[rng() % 2] + "~");
+            text += im + " " + oms.back() + "\n";
+        }
+        PLA pool = makePLA(text + ".e\n");
+        Cover(source, pool, 0).ResolveUndefOutputs();
+        std::size_t k = 0;
+        for (const Term& t : pool.Terms()) {
+            for (std::uint32_t j = 0; j < 3; ++j) {
+                const char expected = oms[k][j] == '1' || test::isImplicantByTruth(ims[k], truth[j]) ? '1' : '0';
+                EXPECT_EQ(t.om(j), expected) << "seed " << seed << " term " << ims[k] << " output " << j;
+            }
+            ++k;
+        }
+    }
+    EXPECT_GT(largestOffSet, 64u);  // the walk crosses blocks
 }
 
 TEST_F(CoverTest, CoverVectorsListTheRowsOutputByOutput) {
