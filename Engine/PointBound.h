@@ -15,10 +15,11 @@ namespace kaon {
 // The most off-set cube tests of one bound: about a second of work.
 constexpr std::uint64_t DefaultPointBoundWork = std::uint64_t{1} << 29;
 
-// The size of a set of such points, one per on-set cube at most, chosen
-// greedily with the least compatible first; 0 for an empty on-set. Stops
-// once workLimit off-set cube tests are spent, with the set found so far.
-// Deterministic. source is read for its on- and off-sets (generated on demand).
+// The size of the largest set of such points found by a few greedy runs,
+// each taking the least compatible points first; 0 for an empty on-set.
+// Stops once workLimit off-set cube tests are spent, with the largest set
+// found so far. Deterministic. source is read for its on- and off-sets
+// (generated on demand).
 std::uint64_t PointBound(PLA& source, std::uint64_t workLimit = DefaultPointBoundWork);
 
 }  // namespace kaon
