@@ -434,27 +434,33 @@ private:
         b.stamp = stamp;
         b.raisable = true;
         b.must.assign(W, 0);
-        b.rows.clear();
+        // The rows are written in place, into storage kept from the last expansion.
         const PLA::PackedCover& R = *off[i];
-        std::vector<Word> conflict(W);
+        b.rows.resize(R.cubes * W);
+        std::size_t used = 0;
         for (std::size_t k = 0; k < R.cubes; ++k) {
             const Word* r = R.words.data() + 2 * W * k;
+            Word* conflict = b.rows.data() + used;
             for (std::size_t w = 0; w < W; ++w) conflict[w] = cube[w] & r[w] & (cube[W + w] ^ r[W + w]);
-            const std::uint32_t bits = algebra.literalsUpToTwo(conflict.data());
+            const std::uint32_t bits = algebra.literalsUpToTwo(conflict);
             if (bits == 0) {
                 b.raisable = false;
+                b.rows.clear();
                 return b;
             }
             if (bits == 1)
                 for (std::size_t w = 0; w < W; ++w) b.must[w] |= conflict[w];
             else
-                b.rows.insert(b.rows.end(), conflict.begin(), conflict.end());
+                used += W;
         }
         // Rows hit by a literal that must stay are always hit.
-        std::vector<Word> rows;
-        for (std::size_t k = 0; k < b.rows.size(); k += W)
-            if (!hits(&b.rows[k], b.must.data())) rows.insert(rows.end(), &b.rows[k], &b.rows[k] + W);
-        b.rows = std::move(rows);
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < used; k += W) {
+            if (hits(&b.rows[k], b.must.data())) continue;
+            if (kept != k) std::copy(&b.rows[k], &b.rows[k] + W, &b.rows[kept]);
+            kept += W;
+        }
+        b.rows.resize(kept);
         return b;
     }
 
@@ -465,17 +471,24 @@ private:
     }
 
     // Keeping only the literals of keep, the cube stays an implicant of every
-    // output in outputs.
+    // output in outputs. A row that fails moves to the front: the candidates
+    // of one expansion tend to fail on the same few rows. (Nothing depends on
+    // the order of the rows but the time.)
     bool feasible(const Word* keep, const Word* outputs, const Word* cube) {
         for (std::size_t ow = 0; ow < Wo; ++ow)
             for (Word bits = outputs[ow]; bits != 0; bits &= bits - 1) {
                 const auto i = static_cast<std::uint32_t>(ow * 32 + static_cast<std::size_t>(std::countr_zero(bits)));
-                const Blocking& b = blockingFor(i, cube);
+                blockingFor(i, cube);
+                Blocking& b = blocking[i];
                 if (!b.raisable) return false;
                 for (std::size_t w = 0; w < W; ++w)
                     if (b.must[w] & ~keep[w]) return false;
                 for (std::size_t k = 0; k < b.rows.size(); k += W)
-                    if (!hits(&b.rows[k], keep)) return false;
+                    if (!hits(&b.rows[k], keep)) {
+                        std::swap_ranges(b.rows.begin(), b.rows.begin() + static_cast<std::ptrdiff_t>(W),
+                                         b.rows.begin() + static_cast<std::ptrdiff_t>(k));
+                        return false;
+                    }
             }
         return true;
     }
