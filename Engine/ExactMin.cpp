@@ -95,20 +95,24 @@ PLA ExactMin::Run() {
     bound = outcome.lowerBound;
 
     PLA result = PLA::HeaderOf(pool);
+    std::vector<std::uint8_t> lostOutput(pool.size(), 0);
     for (std::uint32_t i = 0; i < source.nOutputs; ++i) {
         std::vector<std::uint8_t> driving(pool.size(), 0);
         for (const std::uint32_t c : outcome.columns) driving[c] = pool.At(c).om(i) == '1';
         for (const std::uint32_t c : outcome.columns)
             if (driving[c] && table.Redundant(c, i, outcome.columns, driving)) {
                 driving[c] = 0;
+                lostOutput[c] = 1;
                 pool.At(c).setOM_0(i);
             }
     }
     for (const std::uint32_t c : outcome.columns) {
         Term& term = pool.At(c);
         if (term.omString().find('1') == std::string::npos) continue;
-        // A prime that lost an output may now lose literals too.
-        for (std::uint32_t p = 0; p < source.nInputs; ++p) {
+        // A prime that lost an output may now lose literals too; one that
+        // kept its outputs is still prime, and skipping it spares the off-set
+        // where no term needs it (its complement can be far too large).
+        for (std::uint32_t p = 0; p < source.nInputs && lostOutput[c]; ++p) {
             const char old = term.lit(p);
             if (old == '-') continue;
             term.setLit_dc(p);

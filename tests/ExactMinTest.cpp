@@ -229,6 +229,25 @@ TEST(ExactCli, ReportsAProvenMinimumAndAVerifiedResult) {
     }
 }
 
+TEST(ExactCli, AMinimumOfPrimesThatKeepTheirOutputsNeedsNoOffSet) {
+    // An OR of 24 two-literal products on their own inputs: the primes are
+    // the products, while the off-set takes 2^24 cubes, far past -mem 64.
+    test::TempDir dir;
+    std::string text = ".i 48\n.o 1\n";
+    for (std::uint32_t k = 0; k < 48; k += 2) {
+        std::string cube(48, '-');
+        cube[k] = cube[k + 1] = '1';
+        text += cube + " 1\n";
+    }
+    dir.write("s.pla", text + ".e\n");
+    const auto r = test::runProgram("kaon", {"-exact", "-mem", "64", "s.pla", "d.pla"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto l = lines(r.out);
+    ASSERT_GE(l.size(), 7u);
+    EXPECT_EQ(l[2], "Result terms: 24");
+    EXPECT_EQ(l[6], "Exact: proven minimum");
+}
+
 TEST(ExactCli, InconsistentSourceEndsWithStatusOne) {
     test::TempDir dir;
     dir.write("s.pla", ".i 2\n.o 1\n.type fr\n1- 1\n11 0\n.e\n");
