@@ -71,15 +71,34 @@ bool ExactTable::Build() {
     // it include the columns of a row of its output already made: every cover
     // of that row covers the piece. The rows of the output, by their first
     // column, find such a row.
-    std::vector<std::vector<std::uint32_t>> byFirst(primes.size());
-    std::vector<std::uint32_t> containing;
+    // Each row is listed with a one-word signature of its columns, so that
+    // most rows are rejected without reading them; the rest are checked
+    // against the containing primes marked once per test.
+    struct Listed {
+        std::uint64_t signature;
+        std::uint32_t row;
+    };
+    auto signatureOf = [](const std::vector<std::uint32_t>& columns) {
+        std::uint64_t sig = 0;
+        for (const std::uint32_t c : columns) sig |= std::uint64_t{1} << (c % 64);
+        return sig;
+    };
+    std::vector<std::vector<Listed>> byFirst(primes.size());
+    std::vector<std::uint32_t> containing, mark(primes.size(), 0);
+    std::uint32_t stamp = 0;
     auto dominated = [&] {
+        ++stamp;
+        for (const std::uint32_t c : containing) mark[c] = stamp;
+        const std::uint64_t sig = signatureOf(containing);
         for (const std::uint32_t c : containing) {
             work += byFirst[c].size();
-            for (const std::uint32_t r : byFirst[c])
-                if (std::includes(containing.begin(), containing.end(), rows[r].columns.begin(),
-                                  rows[r].columns.end()))
+            for (const Listed& listed : byFirst[c]) {
+                if ((listed.signature & ~sig) != 0) continue;
+                const auto& cols = rows[listed.row].columns;
+                if (cols.size() <= containing.size() &&
+                    std::all_of(cols.begin() + 1, cols.end(), [&](std::uint32_t d) { return mark[d] == stamp; }))
                     return true;
+            }
         }
         return false;
     };
@@ -113,7 +132,7 @@ bool ExactTable::Build() {
                         rows.clear();
                         return false;
                     }
-                    byFirst[p.meeting.front()].push_back(static_cast<std::uint32_t>(rows.size()));
+                    byFirst[p.meeting.front()].push_back(Listed{signatureOf(p.meeting), static_cast<std::uint32_t>(rows.size())});
                     rows.push_back(Row{i, std::move(p.meeting)});
                     continue;
                 }

@@ -9,16 +9,19 @@
 // When the primes outgrow their bound, or the time limit passes before the
 // table is solved, the source's on-set cubes are improved heuristically
 // (Refine) and dumped in place of the primes; the result is not proven, and
-// its lower bound is what the point tables reached, if they ran. Under a time
+// its lower bound is the larger of what the point tables reached, if they
+// ran, and a set of on-set points no two of which one term covers. Under a time
 // limit the primes and the tables stop at nine tenths of it, which leaves the
 // fallback time to work. Every result is checked to be a cover before it is
 // returned.
 #include "Engine/ExactMin.h"
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "Engine/PointBound.h"
 #include "Engine/Primes.h"
 #include "Engine/Refine.h"
 #include "Kernel/CpuTime.h"
@@ -41,6 +44,9 @@ PLA ExactMin::fallback() {
     Refine refine(source);
     refine.deadline = timeLimit;
     PLA result = refine.Run(onSet);
+    bound = std::max(bound, PointBound(source));
+    // A cover as small as the bound is a minimum, whatever found it.
+    isProven = result.size() <= bound;
     {
         std::ofstream trials("trials.csv", std::ios::app);
         trials << ProcessCpuSeconds() - start << "; ";
@@ -89,20 +95,24 @@ PLA ExactMin::Run() {
     bound = outcome.lowerBound;
 
     PLA result = PLA::HeaderOf(pool);
+    std::vector<std::uint8_t> lostOutput(pool.size(), 0);
     for (std::uint32_t i = 0; i < source.nOutputs; ++i) {
         std::vector<std::uint8_t> driving(pool.size(), 0);
         for (const std::uint32_t c : outcome.columns) driving[c] = pool.At(c).om(i) == '1';
         for (const std::uint32_t c : outcome.columns)
             if (driving[c] && table.Redundant(c, i, outcome.columns, driving)) {
                 driving[c] = 0;
+                lostOutput[c] = 1;
                 pool.At(c).setOM_0(i);
             }
     }
     for (const std::uint32_t c : outcome.columns) {
         Term& term = pool.At(c);
         if (term.omString().find('1') == std::string::npos) continue;
-        // A prime that lost an output may now lose literals too.
-        for (std::uint32_t p = 0; p < source.nInputs; ++p) {
+        // A prime that lost an output may now lose literals too; one that
+        // kept its outputs is still prime, and skipping it spares the off-set
+        // where no term needs it (its complement can be far too large).
+        for (std::uint32_t p = 0; p < source.nInputs && lostOutput[c]; ++p) {
             const char old = term.lit(p);
             if (old == '-') continue;
             term.setLit_dc(p);
@@ -112,6 +122,10 @@ PLA ExactMin::Run() {
     }
     result.inputNames = source.inputNames;
     result.outputNames = source.outputNames;
+    if (!isProven) {
+        bound = std::max(bound, PointBound(source));
+        isProven = result.size() <= bound;
+    }
     return result;
 }
 

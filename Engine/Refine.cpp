@@ -74,6 +74,14 @@ public:
         for (std::size_t w = 0; w < W; ++w) n += static_cast<std::uint32_t>(std::popcount(a[w]));
         return n;
     }
+    // The literals of a counted up to two, which is all most tests need:
+    // without a popcount instruction a full count is a library call per word.
+    std::uint32_t literalsUpToTwo(const Word* a) const noexcept {
+        std::uint32_t n = 0;
+        for (std::size_t w = 0; w < W && n < 2; ++w)
+            if (a[w] != 0) n += (a[w] & (a[w] - 1)) == 0 ? 1 : 2;
+        return std::min<std::uint32_t>(n, 2);
+    }
 
     // Appends cube g cofactored by c (g must meet c): g without c's fixed inputs.
     void pushCofactor(std::vector<Word>& out, const Word* g, const Word* c) const {
@@ -94,7 +102,7 @@ public:
             }
             // Fewer minterms than the space holds, counted with overlaps.
             if (volume < 1.0 - 1e-9) return false;
-            count(F);
+            count(F.data(), n);
             // A cube fixing an input that no cube fixes the other way can be
             // dropped: the cofactor on the other value is the rest, and it is
             // the harder half.
@@ -130,23 +138,37 @@ public:
     // words); false when the complement is empty. Each call spends one unit
     // of budget; OverBudget once it is spent.
     bool complementSupercube(const std::vector<Word>& G, Word* cube, std::size_t& budget) {
+        // Each level of the recursion fixes an input, so there are at most
+        // that many plus one; their buffers are kept from call to call.
+        levels.resize(W * 32 + 2);
+        return complementSupercube(G.data(), G.size() / (2 * W), cube, budget, 0);
+    }
+
+private:
+    // The cubes of one level of the complement recursion: the current half
+    // and the two halves' results.
+    struct Level {
+        std::vector<Word> cubes;
+        std::vector<Word> halves;  // high then low, 2 W words each
+    };
+
+    bool complementSupercube(const Word* G, std::size_t n, Word* cube, std::size_t& budget, std::size_t depth) {
         if (budget == 0) throw OverBudget{};
         --budget;
         std::fill(cube, cube + 2 * W, 0);
-        const std::size_t n = G.size() / (2 * W);
         if (n == 0) return true;
         for (std::size_t k = 0; k < n; ++k)
-            if (literals(&G[2 * W * k]) == 0) return false;
+            if (literalsUpToTwo(G + 2 * W * k) == 0) return false;
         if (n == 1) {
             // The complement of one cube is the union of its negated literals.
-            if (literals(G.data()) == 1)
+            if (literalsUpToTwo(G) == 1)
                 for (std::size_t w = 0; w < W; ++w) {
                     cube[w] = G[w];
                     cube[W + w] = G[w] & ~G[W + w];
                 }
             return true;
         }
-        count(G);
+        count(G, n);
         std::uint32_t x = splitVariable();
         if (ones[x] == 0 || zeros[x] == 0) {
             std::uint32_t most = 0;
@@ -158,9 +180,14 @@ public:
         }
         const std::size_t w = x / 32;
         const Word bit = 1u << (x % 32);
-        std::vector<Word> high(2 * W), low(2 * W);
-        const bool hasHigh = complementSupercube(cofactor(G, x, true), high.data(), budget);
-        const bool hasLow = complementSupercube(cofactor(G, x, false), low.data(), budget);
+        Level& level = levels[depth];
+        level.halves.resize(4 * W);
+        Word* high = level.halves.data();
+        Word* low = high + 2 * W;
+        cofactor(G, n, x, true, level.cubes);
+        const bool hasHigh = complementSupercube(level.cubes.data(), level.cubes.size() / (2 * W), high, budget, depth + 1);
+        cofactor(G, n, x, false, level.cubes);
+        const bool hasLow = complementSupercube(level.cubes.data(), level.cubes.size() / (2 * W), low, budget, depth + 1);
         if (!hasHigh && !hasLow) return false;
         if (hasHigh && hasLow) {
             // Keep only the literals both halves share.
@@ -170,17 +197,17 @@ public:
             }
             return true;
         }
-        std::copy(hasHigh ? high.begin() : low.begin(), hasHigh ? high.end() : low.end(), cube);
+        const Word* half = hasHigh ? high : low;
+        std::copy(half, half + 2 * W, cube);
         cube[w] |= bit;
         if (hasHigh) cube[W + w] |= bit;
         return true;
     }
 
-private:
-    void count(const std::vector<Word>& F) {
+    void count(const Word* F, std::size_t n) {
         ones.assign(W * 32, 0);
         zeros.assign(W * 32, 0);
-        for (std::size_t k = 0; k < F.size(); k += 2 * W)
+        for (std::size_t k = 0; k < n * 2 * W; k += 2 * W)
             for (std::size_t w = 0; w < W; ++w)
                 for (Word bits = F[k + w]; bits != 0; bits &= bits - 1) {
                     const std::size_t v = w * 32 + static_cast<std::size_t>(std::countr_zero(bits));
@@ -202,22 +229,30 @@ private:
         }
         return best;
     }
-    std::vector<Word> cofactor(const std::vector<Word>& F, std::uint32_t v, bool value) const {
+    // The n cubes of F cofactored by input v at value, into R.
+    void cofactor(const Word* F, std::size_t n, std::uint32_t v, bool value, std::vector<Word>& R) const {
         const std::size_t w = v / 32;
         const Word bit = 1u << (v % 32);
-        std::vector<Word> R;
-        for (std::size_t k = 0; k < F.size(); k += 2 * W) {
-            const Word* c = &F[k];
+        R.resize(n * 2 * W);
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const Word* c = F + 2 * W * k;
             if ((c[w] & bit) && (((c[W + w] & bit) != 0) != value)) continue;
-            const std::size_t at = R.size();
-            R.insert(R.end(), c, c + 2 * W);
-            R[at + w] &= ~bit;
-            R[at + W + w] &= ~bit;
+            Word* r = R.data() + 2 * W * kept++;
+            std::copy(c, c + 2 * W, r);
+            r[w] &= ~bit;
+            r[W + w] &= ~bit;
         }
+        R.resize(kept * 2 * W);
+    }
+    std::vector<Word> cofactor(const std::vector<Word>& F, std::uint32_t v, bool value) const {
+        std::vector<Word> R;
+        cofactor(F.data(), F.size() / (2 * W), v, value, R);
         return R;
     }
 
     std::vector<std::uint32_t> ones, zeros;
+    std::vector<Level> levels;  // of the complement recursion, by depth
 };
 
 // The blocking rows of one cube against one output's off-set.
@@ -399,30 +434,33 @@ private:
         b.stamp = stamp;
         b.raisable = true;
         b.must.assign(W, 0);
-        b.rows.clear();
+        // The rows are written in place, into storage kept from the last expansion.
         const PLA::PackedCover& R = *off[i];
-        std::vector<Word> conflict(W);
+        b.rows.resize(R.cubes * W);
+        std::size_t used = 0;
         for (std::size_t k = 0; k < R.cubes; ++k) {
             const Word* r = R.words.data() + 2 * W * k;
-            std::uint32_t bits = 0;
-            for (std::size_t w = 0; w < W; ++w) {
-                conflict[w] = cube[w] & r[w] & (cube[W + w] ^ r[W + w]);
-                bits += static_cast<std::uint32_t>(std::popcount(conflict[w]));
-            }
+            Word* conflict = b.rows.data() + used;
+            for (std::size_t w = 0; w < W; ++w) conflict[w] = cube[w] & r[w] & (cube[W + w] ^ r[W + w]);
+            const std::uint32_t bits = algebra.literalsUpToTwo(conflict);
             if (bits == 0) {
                 b.raisable = false;
+                b.rows.clear();
                 return b;
             }
             if (bits == 1)
                 for (std::size_t w = 0; w < W; ++w) b.must[w] |= conflict[w];
             else
-                b.rows.insert(b.rows.end(), conflict.begin(), conflict.end());
+                used += W;
         }
         // Rows hit by a literal that must stay are always hit.
-        std::vector<Word> rows;
-        for (std::size_t k = 0; k < b.rows.size(); k += W)
-            if (!hits(&b.rows[k], b.must.data())) rows.insert(rows.end(), &b.rows[k], &b.rows[k] + W);
-        b.rows = std::move(rows);
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < used; k += W) {
+            if (hits(&b.rows[k], b.must.data())) continue;
+            if (kept != k) std::copy(&b.rows[k], &b.rows[k] + W, &b.rows[kept]);
+            kept += W;
+        }
+        b.rows.resize(kept);
         return b;
     }
 
@@ -433,17 +471,24 @@ private:
     }
 
     // Keeping only the literals of keep, the cube stays an implicant of every
-    // output in outputs.
+    // output in outputs. A row that fails moves to the front: the candidates
+    // of one expansion tend to fail on the same few rows. (Nothing depends on
+    // the order of the rows but the time.)
     bool feasible(const Word* keep, const Word* outputs, const Word* cube) {
         for (std::size_t ow = 0; ow < Wo; ++ow)
             for (Word bits = outputs[ow]; bits != 0; bits &= bits - 1) {
                 const auto i = static_cast<std::uint32_t>(ow * 32 + static_cast<std::size_t>(std::countr_zero(bits)));
-                const Blocking& b = blockingFor(i, cube);
+                blockingFor(i, cube);
+                Blocking& b = blocking[i];
                 if (!b.raisable) return false;
                 for (std::size_t w = 0; w < W; ++w)
                     if (b.must[w] & ~keep[w]) return false;
                 for (std::size_t k = 0; k < b.rows.size(); k += W)
-                    if (!hits(&b.rows[k], keep)) return false;
+                    if (!hits(&b.rows[k], keep)) {
+                        std::swap_ranges(b.rows.begin(), b.rows.begin() + static_cast<std::ptrdiff_t>(W),
+                                         b.rows.begin() + static_cast<std::ptrdiff_t>(k));
+                        return false;
+                    }
             }
         return true;
     }

@@ -2,7 +2,9 @@
 // the primes found by enumeration, on small random functions of every type;
 // the bounds that stop it; the -exact command line. Every result is checked
 // as a cover by minterm truth tables (and by kaon-verify on the command line).
+// The bound by on-set points against the same exhaustive search.
 #include "Engine/ExactMin.h"
+#include "Engine/PointBound.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +136,40 @@ TEST_F(ExactMinTest, MinimumOfRandomFunctionsOfEveryTypeMatchesExhaustiveSearch)
     }
 }
 
+TEST(PointBound, NeverExceedsTheMinimumAndIsPositiveOnANonEmptyOnSet) {
+    for (const std::string type : {"f", "fd", "fr", "fdr", "r", "dr"}) {
+        for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+            const std::uint32_t n = 2 + seed % 4, m = std::min(1 + seed % 3, n == 5 ? 2u : 3u);
+            const std::string text = test::randomPLAText(n, m, 3 + seed % 8, type, seed);
+            const PLA original = test::makePLA(text);
+            const Minimum expected = minimumOf(original);
+            // Every pair compared first, and no budget: the points in cube order.
+            for (const std::uint64_t work : {DefaultPointBoundWork, std::uint64_t{0}}) {
+                PLA source = original;
+                const std::uint64_t bound = PointBound(source, work);
+                const std::string where = "type " + type + " seed " + std::to_string(seed) + " work " +
+                                          std::to_string(work) + "\n" + text;
+                EXPECT_LE(bound, expected.terms) << where;
+                EXPECT_EQ(bound > 0, expected.terms > 0) << where;
+            }
+        }
+    }
+}
+
+TEST(PointBound, ReachesTheMinimumOfParity) {
+    // No two on-set minterms of a parity function share a term.
+    for (std::uint32_t n = 1; n <= 4; ++n) {
+        std::string text = ".i " + std::to_string(n) + "\n.o 1\n";
+        for (std::uint32_t x = 0; x < (1u << n); ++x) {
+            if (std::popcount(x) % 2 == 0) continue;
+            for (std::uint32_t i = 0; i < n; ++i) text += (x >> i) & 1u ? '1' : '0';
+            text += " 1\n";
+        }
+        PLA source = test::makePLA(text + ".e\n");
+        EXPECT_EQ(PointBound(source), std::uint64_t{1} << (n - 1)) << n;
+    }
+}
+
 TEST_F(ExactMinTest, BoundsEndWithACoverThatIsNotProven) {
     const std::string text = test::randomPLAText(5, 3, 10, "fd", 7);
     for (const bool primesBound : {true, false}) {
@@ -146,8 +182,9 @@ TEST_F(ExactMinTest, BoundsEndWithACoverThatIsNotProven) {
             exact.rowLimit = 2;
         const PLA result = exact.Run();
         EXPECT_EQ(test::coverFault(result, test::truthOf(original)), "") << primesBound;
-        EXPECT_FALSE(exact.proven()) << primesBound;
         EXPECT_LE(exact.lowerBound(), result.size()) << primesBound;
+        EXPECT_GT(exact.lowerBound(), 0u) << primesBound;
+        EXPECT_EQ(exact.proven(), exact.lowerBound() == result.size()) << primesBound;
     }
 }
 
@@ -190,6 +227,25 @@ TEST(ExactCli, ReportsAProvenMinimumAndAVerifiedResult) {
         EXPECT_EQ(std::count(log.begin(), log.end(), ';'), 2) << log;
         std::filesystem::remove(dir.path() / "trials.csv");
     }
+}
+
+TEST(ExactCli, AMinimumOfPrimesThatKeepTheirOutputsNeedsNoOffSet) {
+    // An OR of 24 two-literal products on their own inputs: the primes are
+    // the products, while the off-set takes 2^24 cubes, far past -mem 64.
+    test::TempDir dir;
+    std::string text = ".i 48\n.o 1\n";
+    for (std::uint32_t k = 0; k < 48; k += 2) {
+        std::string cube(48, '-');
+        cube[k] = cube[k + 1] = '1';
+        text += cube + " 1\n";
+    }
+    dir.write("s.pla", text + ".e\n");
+    const auto r = test::runProgram("kaon", {"-exact", "-mem", "64", "s.pla", "d.pla"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto l = lines(r.out);
+    ASSERT_GE(l.size(), 7u);
+    EXPECT_EQ(l[2], "Result terms: 24");
+    EXPECT_EQ(l[6], "Exact: proven minimum");
 }
 
 TEST(ExactCli, InconsistentSourceEndsWithStatusOne) {

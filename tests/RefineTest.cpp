@@ -95,7 +95,9 @@ TEST(Refine, TheExactModesFallbackIsTheRefinedOnSet) {
         ExactMin exact(source);
         exact.primeLimit = 2;
         const PLA result = exact.Run();
-        EXPECT_FALSE(exact.proven());
+        // Proven only where the bound from on-set points reaches the result.
+        EXPECT_EQ(exact.proven(), exact.lowerBound() == result.size()) << text;
+        EXPECT_LE(exact.lowerBound(), result.size()) << text;
         copy.RemoveContainedTerms();
         const PLA start = MergedOnSet(copy);
         EXPECT_EQ(textOf(result), textOf(Refine(copy).Run(start))) << text;
