@@ -26,6 +26,12 @@ constexpr int kNodeSteps = 60;
 constexpr double kNodeLambda = 2.0;
 constexpr int kNodeStall = 10;
 constexpr double kMinLambda = 0.002;
+// The refinement: the share of the open rows that the fixed columns of the
+// best cover first cover, its growth after a round without a better cover,
+// and the climb on the rest.
+constexpr double kRefineStart = 0.3;
+constexpr double kRefineGrowth = 1.1;
+constexpr int kRefineSteps = 300;
 // The branch column: averaged Lagrangean choice nearest this, over one half
 // so that the first branch, which takes the column, is the likelier one (on
 // OR-Library sets B-D half the time of the most fractional; scpd3 a quarter).
@@ -244,7 +250,7 @@ bool FastCover::Cuts(double bound) const {
     return bound - kMargin > static_cast<double>(upper - 1);
 }
 
-bool FastCover::Ascend(int maxSteps, double lambda, int stallSteps, bool heuristicOften) {
+bool FastCover::Ascend(int maxSteps, double lambda, int stallSteps, int heuristicEvery) {
     double bestValue = -std::numeric_limits<double>::max();
     int stall = 0;
     for (int step = 0; step < maxSteps; ++step) {
@@ -267,7 +273,7 @@ bool FastCover::Ascend(int maxSteps, double lambda, int stallSteps, bool heurist
             stall = 0;
         }
         if (Cuts(bestValue)) break;
-        if (heuristicOften && step % 10 == 0) {
+        if (heuristicEvery > 0 && step % heuristicEvery == 0) {
             Heuristic(reduced);
             if (Cuts(bestValue)) break;
         }
@@ -299,8 +305,57 @@ void FastCover::Heuristic(const std::vector<double>& rc) {
         scratchUsable[At(j)] = 1;
         scratchPrice[At(j)] = rc[At(j)];
     }
-    const std::int64_t cost = greedy.Run(matrix, rowLive, scratchUsable, scratchPrice, scratchCover);
+    const std::int64_t cost = greedy.Run(matrix, rowLive, scratchUsable, scratchPrice, scratchCover, u);
     if (cost >= 0) Offer(cost, scratchCover);
+}
+
+bool FastCover::Refine() {
+    const std::int64_t entry = upper;
+    keptU.assign(u.begin(), u.end());
+    keptAverage.assign(xAverage.begin(), xAverage.end());
+    rowHits.assign(At(m), 0);
+    const auto open = static_cast<double>(openRows.size());
+    double fraction = kRefineStart;
+    while (fraction < 1 && !OutOfTime()) {
+        // A column of the best cover is promising when its reduced cost is
+        // low and few of its rows are covered by it alone (the multipliers
+        // of rows covered k times count (k - 1) / k).
+        keptCover.assign(best.begin(), best.end());
+        for (const std::int32_t j : keptCover)
+            for (const std::int32_t i : matrix.rowsOf(j)) ++rowHits[At(i)];
+        ranked.clear();
+        for (const std::int32_t j : keptCover) {
+            if (state[At(j)] != kFree) continue;
+            double score = std::max(0.0, reduced[At(j)]);
+            for (const std::int32_t i : matrix.rowsOf(j))
+                if (rowCover[At(i)] == 0)
+                    score += keptU[At(i)] * (rowHits[At(i)] - 1) / rowHits[At(i)];
+            ranked.emplace_back(score, j);
+        }
+        for (const std::int32_t j : keptCover)
+            for (const std::int32_t i : matrix.rowsOf(j)) rowHits[At(i)] = 0;
+        std::sort(ranked.begin(), ranked.end());
+        const std::size_t markAt = trail.size();
+        std::size_t coveredRows = 0;
+        for (const auto& [score, j] : ranked) {
+            if (static_cast<double>(coveredRows) >= fraction * open) break;
+            for (const std::int32_t i : matrix.rowsOf(j)) coveredRows += rowCover[At(i)] == 0 ? 1 : 0;
+            Take(j);
+        }
+        const std::int64_t before = upper;
+        BuildActive();
+        if (!openRows.empty() && Ascend(kRefineSteps, kRootLambda, kRootStall, 1)) {
+            LagrangeanValue(reduced);
+            Heuristic(reduced);
+        }
+        Undo(markAt);
+        std::copy(keptU.begin(), keptU.end(), u.begin());
+        BuildActive();
+        LagrangeanValue(reduced);
+        fraction = upper < before ? kRefineStart : fraction * kRefineGrowth;
+    }
+    std::copy(keptAverage.begin(), keptAverage.end(), xAverage.begin());
+    return upper < entry;
 }
 
 void FastCover::Offer(std::int64_t cost, const std::vector<std::int32_t>& cover) {
@@ -338,8 +393,8 @@ FastCover::Outcome FastCover::Evaluate(bool root) {
         }
         if (Cuts(static_cast<double>(fixedCost))) return Outcome::kCut;
         if (round > 0 && OutOfTime()) return Outcome::kBranch;
-        const bool open = root && round == 0 ? Ascend(kRootSteps, kRootLambda, kRootStall, true)
-                                             : Ascend(kNodeSteps, kNodeLambda, kNodeStall, false);
+        const bool open = root && round == 0 ? Ascend(kRootSteps, kRootLambda, kRootStall, 1)
+                                             : Ascend(kNodeSteps, kNodeLambda, kNodeStall, 0);
         if (!open) return Outcome::kCut;
         nodeBound = std::max(nodeBound, LagrangeanValue(reduced));
         Heuristic(reduced);
@@ -400,7 +455,7 @@ std::int64_t FastCover::RootBound(std::int64_t knownUpper) {
     haveBest = true;
     BuildActive();
     if (openRows.empty()) return 0;
-    Ascend(kRootSteps, kRootLambda, kRootStall, false);
+    Ascend(kRootSteps, kRootLambda, kRootStall, 0);
     return std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(nodeBound - kMargin)));
 }
 
@@ -426,6 +481,10 @@ SolveOutcome FastCover::Solve(const SolveLimits& limits) {
     std::int64_t rootBound = 0;
     Outcome outcome = Evaluate(true);
     rootBound = outcome == Outcome::kBranch ? ceilBound(nodeBound) : upper;
+    if (outcome == Outcome::kBranch && Refine()) {
+        --stats.nodes;
+        outcome = Evaluate(false);
+    }
     while (!stopped) {
         if (outcome == Outcome::kBranch && !OutOfTime()) {
             const std::int32_t j = BranchColumn();

@@ -54,10 +54,15 @@ private:
     bool Propagate();  // essentials; false when a row has no free column left
     void BuildActive();
     double LagrangeanValue(std::vector<double>& reduced) const;
-    // Subgradient steps on u; false when the node is cut.
-    bool Ascend(int maxSteps, double lambda, int stallSteps, bool heuristicOften);
+    // Subgradient steps on u, a greedy cover every heuristicEvery steps (0:
+    // none); false when the node is cut.
+    bool Ascend(int maxSteps, double lambda, int stallSteps, int heuristicEvery);
     int FixByReducedCost();
     void Heuristic(const std::vector<double>& reduced);
+    // Fixes the best cover's most promising columns and searches the rest
+    // for a cheaper cover, fixing fewer after every success; true when the
+    // best cover improved.
+    bool Refine();
     void Offer(std::int64_t cost, const std::vector<std::int32_t>& cover);
     Outcome Evaluate(bool root);
     std::int32_t BranchColumn() const;
@@ -89,6 +94,9 @@ private:
     std::vector<std::uint8_t> scratchOpen, scratchUsable;
     std::vector<double> scratchPrice;
     std::vector<std::uint8_t> mark;
+    std::vector<double> keptU, keptAverage;
+    std::vector<std::int32_t> keptCover, rowHits;
+    std::vector<std::pair<double, std::int32_t>> ranked;
 
     struct Frame {
         std::int32_t column;

@@ -183,5 +183,71 @@ TEST(CostAwareHeuristic, TakesTheCheapestColumnPerNewRow) {
     EXPECT_EQ(WeightedGreedyCover(m), (std::vector<std::int32_t>{1, 2, 3}));
 }
 
+// The greedy with row prices against a recomputation from scratch at every
+// pick: a column's price is its own plus the prices of its open rows already
+// covered; the lowest score wins, the lower column on a tie; then redundant
+// columns go, costliest first. Integral prices keep both sums exact.
+TEST(GreedyCover, RisingPricesMatchARecomputedGreedy) {
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        const CovMatrix m = test::randomCovMatrix(seed, 12 + seed % 9, 20 + seed % 11, 0.2, 30);
+        const std::uint32_t rows = m.rows(), columns = m.columns();
+        std::vector<double> price(columns), rowPrice(rows);
+        std::vector<std::uint8_t> open(rows, 1), usable(columns, 1);
+        for (std::uint32_t j = 0; j < columns; ++j) price[j] = static_cast<double>(m.costs[j]) - (seed * 7 + j * 13) % 40;
+        for (std::uint32_t i = 0; i < rows; ++i) rowPrice[i] = (seed + i * 5) % 9;
+        open[seed % rows] = 0;
+
+        std::vector<std::uint8_t> covered(rows, 0);
+        std::vector<std::int32_t> expected;
+        for (;;) {
+            std::int32_t pick = -1;
+            double pickScore = 0;
+            for (std::uint32_t j = 0; j < columns; ++j) {
+                double p = price[j];
+                std::int32_t k = 0;
+                for (std::uint32_t i = 0; i < rows; ++i) {
+                    if (!m.covers(i, j) || open[i] == 0) continue;
+                    if (covered[i] != 0) p += rowPrice[i];
+                    else ++k;
+                }
+                if (k == 0) continue;
+                const double score = p > 0 ? p / k : p * k;
+                if (pick < 0 || score < pickScore) {
+                    pick = static_cast<std::int32_t>(j);
+                    pickScore = score;
+                }
+            }
+            if (pick < 0) break;
+            expected.push_back(pick);
+            for (std::uint32_t i = 0; i < rows; ++i)
+                if (m.covers(i, static_cast<std::uint32_t>(pick))) covered[i] = 1;
+        }
+        std::stable_sort(expected.begin(), expected.end(), [&](std::int32_t a, std::int32_t b) {
+            return m.costs[static_cast<std::size_t>(a)] != m.costs[static_cast<std::size_t>(b)]
+                       ? m.costs[static_cast<std::size_t>(a)] > m.costs[static_cast<std::size_t>(b)]
+                       : a < b;
+        });
+        for (std::size_t at = 0; at < expected.size();) {
+            std::vector<std::int32_t> without = expected;
+            without.erase(without.begin() + static_cast<std::ptrdiff_t>(at));
+            bool still = true;
+            for (std::uint32_t i = 0; i < rows && still; ++i) {
+                if (open[i] == 0) continue;
+                bool hit = false;
+                for (const std::int32_t c : without) hit = hit || m.covers(i, static_cast<std::uint32_t>(c));
+                still = hit;
+            }
+            if (still) expected = without;
+            else ++at;
+        }
+
+        GreedyCover greedy;
+        std::vector<std::int32_t> cover;
+        const std::int64_t cost = greedy.Run(m, open, usable, price, cover, rowPrice);
+        EXPECT_EQ(cover, expected) << "seed " << seed;
+        EXPECT_EQ(cost, test::costOf(m, expected)) << "seed " << seed;
+    }
+}
+
 }  // namespace
 }  // namespace kaon
