@@ -311,6 +311,7 @@ void FastCover::Heuristic(const std::vector<double>& rc) {
 
 bool FastCover::Refine() {
     const std::int64_t entry = upper;
+    const double entryBound = nodeBound;
     keptU.assign(u.begin(), u.end());
     keptAverage.assign(xAverage.begin(), xAverage.end());
     rowHits.assign(At(m), 0);
@@ -355,6 +356,7 @@ bool FastCover::Refine() {
         fraction = upper < before ? kRefineStart : fraction * kRefineGrowth;
     }
     std::copy(keptAverage.begin(), keptAverage.end(), xAverage.begin());
+    nodeBound = entryBound;
     return upper < entry;
 }
 
