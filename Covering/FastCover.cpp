@@ -32,6 +32,9 @@ constexpr double kMinLambda = 0.002;
 constexpr double kRefineStart = 0.3;
 constexpr double kRefineGrowth = 1.1;
 constexpr int kRefineSteps = 300;
+// The share of the best cover's cost by which the root's bound must fall short
+// for the search to refine its best cover.
+constexpr double kWideGap = 0.1;
 // The branch column: averaged Lagrangean choice nearest this, over one half
 // so that the first branch, which takes the column, is the likelier one (on
 // OR-Library sets B-D half the time of the most fractional; scpd3 a quarter).
@@ -69,6 +72,7 @@ FastCover::FastCover(const CovMatrix& problem)
                                         static_cast<double>(matrix.rowsOf(j).size()));
         u[At(i)] = least;
     }
+    firstU = u;
 }
 
 void FastCover::Take(std::int32_t j) {
@@ -305,15 +309,24 @@ void FastCover::Heuristic(const std::vector<double>& rc) {
         scratchUsable[At(j)] = 1;
         scratchPrice[At(j)] = rc[At(j)];
     }
-    const std::int64_t cost = greedy.Run(matrix, rowLive, scratchUsable, scratchPrice, scratchCover, u);
+    const std::int64_t cost = greedy.Run(matrix, rowLive, scratchUsable, scratchPrice, scratchCover,
+                                         wideGap ? std::span<const double>(u) : std::span<const double>());
     if (cost >= 0) Offer(cost, scratchCover);
 }
 
 bool FastCover::Refine() {
     const std::int64_t entry = upper;
-    const double entryBound = nodeBound;
-    keptU.assign(u.begin(), u.end());
     keptAverage.assign(xAverage.begin(), xAverage.end());
+    // A second climb from the first multipliers, a greedy cover at every step.
+    const double rootValue = nodeBound;
+    std::copy(firstU.begin(), firstU.end(), u.begin());
+    if (!Ascend(kRootSteps, kRootLambda, kRootStall, 1)) {
+        std::copy(keptAverage.begin(), keptAverage.end(), xAverage.begin());
+        return true;
+    }
+    const double entryBound = std::max(rootValue, nodeBound);
+    LagrangeanValue(reduced);
+    keptU.assign(u.begin(), u.end());
     rowHits.assign(At(m), 0);
     const auto open = static_cast<double>(openRows.size());
     double fraction = kRefineStart;
@@ -395,7 +408,7 @@ FastCover::Outcome FastCover::Evaluate(bool root) {
         }
         if (Cuts(static_cast<double>(fixedCost))) return Outcome::kCut;
         if (round > 0 && OutOfTime()) return Outcome::kBranch;
-        const bool open = root && round == 0 ? Ascend(kRootSteps, kRootLambda, kRootStall, 1)
+        const bool open = root && round == 0 ? Ascend(kRootSteps, kRootLambda, kRootStall, 10)
                                              : Ascend(kNodeSteps, kNodeLambda, kNodeStall, 0);
         if (!open) return Outcome::kCut;
         nodeBound = std::max(nodeBound, LagrangeanValue(reduced));
@@ -483,7 +496,10 @@ SolveOutcome FastCover::Solve(const SolveLimits& limits) {
     std::int64_t rootBound = 0;
     Outcome outcome = Evaluate(true);
     rootBound = outcome == Outcome::kBranch ? ceilBound(nodeBound) : upper;
-    if (outcome == Outcome::kBranch && Refine()) {
+    // Where the bound stays far below the best cover the search cannot close
+    // the gap soon, and the best cover it can find is what counts.
+    wideGap = outcome == Outcome::kBranch && static_cast<double>(upper) - nodeBound > kWideGap * static_cast<double>(upper);
+    if (wideGap && Refine()) {
         --stats.nodes;
         outcome = Evaluate(false);
     }

@@ -59,9 +59,10 @@ private:
     bool Ascend(int maxSteps, double lambda, int stallSteps, int heuristicEvery);
     int FixByReducedCost();
     void Heuristic(const std::vector<double>& reduced);
-    // Fixes the best cover's most promising columns and searches the rest
-    // for a cheaper cover, fixing fewer after every success; true when the
-    // best cover improved.
+    // At the root: climbs again with a greedy cover at every step, then fixes
+    // the best cover's most promising columns and searches the rest for a
+    // cheaper cover, fixing fewer after every success; true when the best
+    // cover improved or the root is cut.
     bool Refine();
     void Offer(std::int64_t cost, const std::vector<std::int32_t>& cover);
     Outcome Evaluate(bool root);
@@ -88,13 +89,14 @@ private:
     std::int64_t upper = 0;  // cost of the best cover; a node must beat it
     std::vector<std::int32_t> best;
     bool haveBest = false;
+    bool wideGap = false;  // the greedy prices count only the rows still open
 
     GreedyCover greedy;
     std::vector<std::int32_t> scratchCover;
     std::vector<std::uint8_t> scratchOpen, scratchUsable;
     std::vector<double> scratchPrice;
     std::vector<std::uint8_t> mark;
-    std::vector<double> keptU, keptAverage;
+    std::vector<double> firstU, keptU, keptAverage;
     std::vector<std::int32_t> keptCover, rowHits;
     std::vector<std::pair<double, std::int32_t>> ranked;
 
