@@ -498,7 +498,8 @@ SolveOutcome FastCover::Solve(const SolveLimits& limits) {
     rootBound = outcome == Outcome::kBranch ? ceilBound(nodeBound) : upper;
     // Where the bound stays far below the best cover the search cannot close
     // the gap soon, and the best cover it can find is what counts.
-    wideGap = outcome == Outcome::kBranch && static_cast<double>(upper) - nodeBound > kWideGap * static_cast<double>(upper);
+    wideGap = outcome == Outcome::kBranch &&
+              static_cast<double>(upper - rootBound) > kWideGap * static_cast<double>(upper);
     if (wideGap && Refine()) {
         --stats.nodes;
         outcome = Evaluate(false);
