@@ -357,6 +357,7 @@ bool FastCover::Refine() {
             Take(j);
         }
         const std::int64_t before = upper;
+        ++stats.refinements;
         BuildActive();
         if (!openRows.empty() && Ascend(kRefineSteps, kRootLambda, kRootStall, 1)) {
             LagrangeanValue(reduced);

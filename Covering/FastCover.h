@@ -38,6 +38,7 @@ public:
     struct Stats {
         std::uint64_t nodes = 0;
         std::uint64_t steps = 0;  // subgradient steps
+        std::uint64_t refinements = 0;  // searches with part of the best cover fixed
     };
     const Stats& SearchStats() const noexcept { return stats; }
 

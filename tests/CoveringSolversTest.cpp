@@ -148,6 +148,28 @@ TEST(FastCover, RootBoundNeverExceedsTheOptimum) {
     }
 }
 
+// Unit costs leave the rounded bound far below the best cover, and the search
+// then refines its best cover; the result stays minimal, and a second solver
+// on the same input takes the same columns. Costs up to 100 on the same rows
+// and columns leave a narrow gap.
+TEST(FastCover, RefinesOnlyAcrossAWideGapAndRepeatsItsCover) {
+    if (std::system("command -v cbc >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "cbc is not on PATH (Debian package coinor-cbc); the comparison with CBC did not run";
+    const test::TempDir dir;
+    const CovMatrix wide = test::randomCovMatrix(2, 40, 120, 0.1, 1);
+    FastCover first(wide);
+    const SolveOutcome outcome = first.Solve(SolveLimits{});
+    EXPECT_GT(first.SearchStats().refinements, 0u);
+    EXPECT_EQ(outcome.cost, cbcOptimum(wide, dir));
+    EXPECT_TRUE(outcome.proven);
+    EXPECT_EQ(FastCover(wide).Solve(SolveLimits{}).columns, outcome.columns);
+
+    const CovMatrix tight = test::randomCovMatrix(2, 40, 120, 0.1, 100);
+    FastCover weighted(tight);
+    weighted.Solve(SolveLimits{});
+    EXPECT_EQ(weighted.SearchStats().refinements, 0u);
+}
+
 // The heuristic with costs: valid covers with a bound no higher than the
 // optimum; on unit costs it stays LCMC, draw for draw.
 TEST(CostAwareHeuristic, CoversWithABoundBelowTheOptimum) {
