@@ -11,6 +11,13 @@
 // the best cover. The root also drops dominated rows and columns. The
 // branch is on a fractional column of the averaged Lagrangean choices (the
 // one nearest 0.75), taking it first.
+//
+// Where the root's bound stays far below the best cover (random unicost-like
+// problems), the search cannot close the gap and the best cover is what it
+// delivers: the root then climbs again with a greedy cover at every step,
+// pricing a column by the multipliers of the rows it would newly cover, and
+// refines the best cover by fixing its most promising columns and searching
+// the rest, fixing fewer columns after a success and more after a failure.
 #pragma once
 
 #include <cstdint>
