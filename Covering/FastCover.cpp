@@ -33,8 +33,9 @@ constexpr double kRefineStart = 0.3;
 constexpr double kRefineGrowth = 1.1;
 constexpr int kRefineSteps = 300;
 // The share of the best cover's cost by which the root's bound must fall short
-// for the search to refine its best cover.
-constexpr double kWideGap = 0.1;
+// for the search to refine its best cover: on the weighted OR-Library sets it
+// stays under a sixth, on random problems of near-unit costs over a quarter.
+constexpr double kWideGap = 0.2;
 // The branch column: averaged Lagrangean choice nearest this, over one half
 // so that the first branch, which takes the column, is the likelier one (on
 // OR-Library sets B-D half the time of the most fractional; scpd3 a quarter).
