@@ -26,6 +26,16 @@ constexpr int kNodeSteps = 60;
 constexpr double kNodeLambda = 2.0;
 constexpr int kNodeStall = 10;
 constexpr double kMinLambda = 0.002;
+// The refinement: the share of the open rows that the fixed columns of the
+// best cover first cover, its growth after a round without a better cover,
+// and the climb on the rest.
+constexpr double kRefineStart = 0.3;
+constexpr double kRefineGrowth = 1.1;
+constexpr int kRefineSteps = 300;
+// The share of the best cover's cost by which the root's bound must fall short
+// for the search to refine its best cover: on the weighted OR-Library sets it
+// stays under a sixth, on random problems of near-unit costs over a quarter.
+constexpr double kWideGap = 0.2;
 // The branch column: averaged Lagrangean choice nearest this, over one half
 // so that the first branch, which takes the column, is the likelier one (on
 // OR-Library sets B-D half the time of the most fractional; scpd3 a quarter).
@@ -63,6 +73,7 @@ FastCover::FastCover(const CovMatrix& problem)
                                         static_cast<double>(matrix.rowsOf(j).size()));
         u[At(i)] = least;
     }
+    firstU = u;
 }
 
 void FastCover::Take(std::int32_t j) {
@@ -244,7 +255,7 @@ bool FastCover::Cuts(double bound) const {
     return bound - kMargin > static_cast<double>(upper - 1);
 }
 
-bool FastCover::Ascend(int maxSteps, double lambda, int stallSteps, bool heuristicOften) {
+bool FastCover::Ascend(int maxSteps, double lambda, int stallSteps, int heuristicEvery) {
     double bestValue = -std::numeric_limits<double>::max();
     int stall = 0;
     for (int step = 0; step < maxSteps; ++step) {
@@ -267,7 +278,7 @@ bool FastCover::Ascend(int maxSteps, double lambda, int stallSteps, bool heurist
             stall = 0;
         }
         if (Cuts(bestValue)) break;
-        if (heuristicOften && step % 10 == 0) {
+        if (heuristicEvery > 0 && step % heuristicEvery == 0) {
             Heuristic(reduced);
             if (Cuts(bestValue)) break;
         }
@@ -299,8 +310,69 @@ void FastCover::Heuristic(const std::vector<double>& rc) {
         scratchUsable[At(j)] = 1;
         scratchPrice[At(j)] = rc[At(j)];
     }
-    const std::int64_t cost = greedy.Run(matrix, rowLive, scratchUsable, scratchPrice, scratchCover);
+    const std::int64_t cost = greedy.Run(matrix, rowLive, scratchUsable, scratchPrice, scratchCover,
+                                         wideGap ? std::span<const double>(u) : std::span<const double>());
     if (cost >= 0) Offer(cost, scratchCover);
+}
+
+bool FastCover::Refine() {
+    const std::int64_t entry = upper;
+    keptAverage.assign(xAverage.begin(), xAverage.end());
+    // A second climb from the first multipliers, a greedy cover at every step.
+    const double rootValue = nodeBound;
+    std::copy(firstU.begin(), firstU.end(), u.begin());
+    if (!Ascend(kRootSteps, kRootLambda, kRootStall, 1)) {
+        std::copy(keptAverage.begin(), keptAverage.end(), xAverage.begin());
+        return true;
+    }
+    const double entryBound = std::max(rootValue, nodeBound);
+    LagrangeanValue(reduced);
+    keptU.assign(u.begin(), u.end());
+    rowHits.assign(At(m), 0);
+    const auto open = static_cast<double>(openRows.size());
+    double fraction = kRefineStart;
+    while (fraction < 1 && !OutOfTime()) {
+        // A column of the best cover is promising when its reduced cost is
+        // low and few of its rows are covered by it alone (the multipliers
+        // of rows covered k times count (k - 1) / k).
+        keptCover.assign(best.begin(), best.end());
+        for (const std::int32_t j : keptCover)
+            for (const std::int32_t i : matrix.rowsOf(j)) ++rowHits[At(i)];
+        ranked.clear();
+        for (const std::int32_t j : keptCover) {
+            if (state[At(j)] != kFree) continue;
+            double score = std::max(0.0, reduced[At(j)]);
+            for (const std::int32_t i : matrix.rowsOf(j))
+                if (rowCover[At(i)] == 0)
+                    score += keptU[At(i)] * (rowHits[At(i)] - 1) / rowHits[At(i)];
+            ranked.emplace_back(score, j);
+        }
+        for (const std::int32_t j : keptCover)
+            for (const std::int32_t i : matrix.rowsOf(j)) rowHits[At(i)] = 0;
+        std::sort(ranked.begin(), ranked.end());
+        const std::size_t markAt = trail.size();
+        std::size_t coveredRows = 0;
+        for (const auto& [score, j] : ranked) {
+            if (static_cast<double>(coveredRows) >= fraction * open) break;
+            for (const std::int32_t i : matrix.rowsOf(j)) coveredRows += rowCover[At(i)] == 0 ? 1 : 0;
+            Take(j);
+        }
+        const std::int64_t before = upper;
+        ++stats.refinements;
+        BuildActive();
+        if (!openRows.empty() && Ascend(kRefineSteps, kRootLambda, kRootStall, 1)) {
+            LagrangeanValue(reduced);
+            Heuristic(reduced);
+        }
+        Undo(markAt);
+        std::copy(keptU.begin(), keptU.end(), u.begin());
+        BuildActive();
+        LagrangeanValue(reduced);
+        fraction = upper < before ? kRefineStart : fraction * kRefineGrowth;
+    }
+    std::copy(keptAverage.begin(), keptAverage.end(), xAverage.begin());
+    nodeBound = entryBound;
+    return upper < entry;
 }
 
 void FastCover::Offer(std::int64_t cost, const std::vector<std::int32_t>& cover) {
@@ -338,8 +410,8 @@ FastCover::Outcome FastCover::Evaluate(bool root) {
         }
         if (Cuts(static_cast<double>(fixedCost))) return Outcome::kCut;
         if (round > 0 && OutOfTime()) return Outcome::kBranch;
-        const bool open = root && round == 0 ? Ascend(kRootSteps, kRootLambda, kRootStall, true)
-                                             : Ascend(kNodeSteps, kNodeLambda, kNodeStall, false);
+        const bool open = root && round == 0 ? Ascend(kRootSteps, kRootLambda, kRootStall, 10)
+                                             : Ascend(kNodeSteps, kNodeLambda, kNodeStall, 0);
         if (!open) return Outcome::kCut;
         nodeBound = std::max(nodeBound, LagrangeanValue(reduced));
         Heuristic(reduced);
@@ -400,7 +472,7 @@ std::int64_t FastCover::RootBound(std::int64_t knownUpper) {
     haveBest = true;
     BuildActive();
     if (openRows.empty()) return 0;
-    Ascend(kRootSteps, kRootLambda, kRootStall, false);
+    Ascend(kRootSteps, kRootLambda, kRootStall, 0);
     return std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(nodeBound - kMargin)));
 }
 
@@ -426,6 +498,14 @@ SolveOutcome FastCover::Solve(const SolveLimits& limits) {
     std::int64_t rootBound = 0;
     Outcome outcome = Evaluate(true);
     rootBound = outcome == Outcome::kBranch ? ceilBound(nodeBound) : upper;
+    // Where the bound stays far below the best cover the search cannot close
+    // the gap soon, and the best cover it can find is what counts.
+    wideGap = outcome == Outcome::kBranch &&
+              static_cast<double>(upper - rootBound) > kWideGap * static_cast<double>(upper);
+    if (wideGap && Refine()) {
+        --stats.nodes;
+        outcome = Evaluate(false);
+    }
     while (!stopped) {
         if (outcome == Outcome::kBranch && !OutOfTime()) {
             const std::int32_t j = BranchColumn();

@@ -11,6 +11,13 @@
 // the best cover. The root also drops dominated rows and columns. The
 // branch is on a fractional column of the averaged Lagrangean choices (the
 // one nearest 0.75), taking it first.
+//
+// Where the root's bound stays far below the best cover (random unicost-like
+// problems), the search cannot close the gap and the best cover is what it
+// delivers: the root then climbs again with a greedy cover at every step,
+// pricing a column by the multipliers of the rows it would newly cover, and
+// refines the best cover by fixing its most promising columns and searching
+// the rest, fixing fewer columns after a success and more after a failure.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +45,7 @@ public:
     struct Stats {
         std::uint64_t nodes = 0;
         std::uint64_t steps = 0;  // subgradient steps
+        std::uint64_t refinements = 0;  // searches with part of the best cover fixed
     };
     const Stats& SearchStats() const noexcept { return stats; }
 
@@ -54,10 +62,16 @@ private:
     bool Propagate();  // essentials; false when a row has no free column left
     void BuildActive();
     double LagrangeanValue(std::vector<double>& reduced) const;
-    // Subgradient steps on u; false when the node is cut.
-    bool Ascend(int maxSteps, double lambda, int stallSteps, bool heuristicOften);
+    // Subgradient steps on u, a greedy cover every heuristicEvery steps (0:
+    // none); false when the node is cut.
+    bool Ascend(int maxSteps, double lambda, int stallSteps, int heuristicEvery);
     int FixByReducedCost();
     void Heuristic(const std::vector<double>& reduced);
+    // At the root: climbs again with a greedy cover at every step, then fixes
+    // the best cover's most promising columns and searches the rest for a
+    // cheaper cover, fixing fewer after every success; true when the best
+    // cover improved or the root is cut.
+    bool Refine();
     void Offer(std::int64_t cost, const std::vector<std::int32_t>& cover);
     Outcome Evaluate(bool root);
     std::int32_t BranchColumn() const;
@@ -83,12 +97,16 @@ private:
     std::int64_t upper = 0;  // cost of the best cover; a node must beat it
     std::vector<std::int32_t> best;
     bool haveBest = false;
+    bool wideGap = false;  // the greedy prices count only the rows still open
 
     GreedyCover greedy;
     std::vector<std::int32_t> scratchCover;
     std::vector<std::uint8_t> scratchOpen, scratchUsable;
     std::vector<double> scratchPrice;
     std::vector<std::uint8_t> mark;
+    std::vector<double> firstU, keptU, keptAverage;
+    std::vector<std::int32_t> keptCover, rowHits;
+    std::vector<std::pair<double, std::int32_t>> ranked;
 
     struct Frame {
         std::int32_t column;

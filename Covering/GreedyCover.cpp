@@ -8,7 +8,7 @@ namespace kaon {
 
 std::int64_t GreedyCover::Run(const CovMatrix& matrix, std::span<const std::uint8_t> open,
                               std::span<const std::uint8_t> usable, std::span<const double> price,
-                              std::vector<std::int32_t>& cover) {
+                              std::vector<std::int32_t>& cover, std::span<const double> rowPrice) {
     const auto m = std::size_t{matrix.rows()};
     const auto n = std::size_t{matrix.columns()};
     covered.assign(m, 0);
@@ -24,9 +24,10 @@ std::int64_t GreedyCover::Run(const CovMatrix& matrix, std::span<const std::uint
         ++remaining;
         for (const std::uint32_t j : matrix.columnsOf(static_cast<std::uint32_t>(i))) ++newCount[j];
     }
-    const auto score = [&](std::size_t j, std::int32_t k) {
-        return price[j] > 0 ? price[j] / k : price[j] * k;
-    };
+    const bool rising = !rowPrice.empty();
+    if (rising) current.assign(price.begin(), price.end());
+    const std::span<const double> now = rising ? std::span<const double>(current) : price;
+    const auto score = [&](std::size_t j, std::int32_t k) { return now[j] > 0 ? now[j] / k : now[j] * k; };
     heap.clear();
     for (std::size_t j = 0; j < n; ++j)
         if (usable[j] != 0 && inCover[j] == 0 && newCount[j] > 0)
@@ -50,7 +51,14 @@ std::int64_t GreedyCover::Run(const CovMatrix& matrix, std::span<const std::uint
         for (const std::uint32_t r : matrix.rowsOf(static_cast<std::uint32_t>(top.column))) {
             if (covered[r]++ != 0 || open[r] == 0) continue;
             --remaining;
-            for (const std::uint32_t other : matrix.columnsOf(r)) --newCount[other];
+            if (rising) {
+                for (const std::uint32_t other : matrix.columnsOf(r)) {
+                    --newCount[other];
+                    current[other] += rowPrice[r];
+                }
+            } else {
+                for (const std::uint32_t other : matrix.columnsOf(r)) --newCount[other];
+            }
         }
     }
     return Finish(matrix, open, cover);

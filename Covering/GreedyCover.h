@@ -19,10 +19,14 @@ public:
     // != 0 for the columns the greedy may add. A candidate with price p that
     // covers k open rows scores p / k when p > 0 and p * k otherwise, lowest
     // first: a score never falls as k falls, so stale heap entries can only be
-    // too good and are rescored when they surface. Returns the cover's cost,
-    // or -1 when an open row has no usable column.
+    // too good and are rescored when they surface. With rowPrice (one per
+    // row, never negative) a column's price rises by rowPrice[i] as each of
+    // its open rows i gets covered, so that a Lagrangean reduced cost counts
+    // only the rows still to cover; the score still never falls. Returns the
+    // cover's cost, or -1 when an open row has no usable column.
     std::int64_t Run(const CovMatrix& matrix, std::span<const std::uint8_t> open, std::span<const std::uint8_t> usable,
-                     std::span<const double> price, std::vector<std::int32_t>& cover);
+                     std::span<const double> price, std::vector<std::int32_t>& cover,
+                     std::span<const double> rowPrice = {});
 
 private:
     std::int64_t Finish(const CovMatrix& matrix, std::span<const std::uint8_t> open, std::vector<std::int32_t>& cover);
@@ -39,6 +43,7 @@ private:
     std::vector<std::int32_t> covered;   // columns of the cover meeting each row
     std::vector<std::int32_t> newCount;  // uncovered rows each column would cover
     std::vector<std::uint8_t> inCover;
+    std::vector<double> current;  // price with rowPrice of the covered rows added
 };
 
 // Cost per newly covered row, then redundant columns dropped, costliest first.

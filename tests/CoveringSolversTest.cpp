@@ -3,6 +3,7 @@
 // limit and the bound it reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -148,6 +149,28 @@ TEST(FastCover, RootBoundNeverExceedsTheOptimum) {
     }
 }
 
+// Unit costs leave the rounded bound far below the best cover, and the search
+// then refines its best cover; the result stays minimal, and a second solver
+// on the same input takes the same columns. Costs up to 100 on the same rows
+// and columns leave a narrow gap.
+TEST(FastCover, RefinesOnlyAcrossAWideGapAndRepeatsItsCover) {
+    if (std::system("command -v cbc >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "cbc is not on PATH (Debian package coinor-cbc); the comparison with CBC did not run";
+    const test::TempDir dir;
+    const CovMatrix wide = test::randomCovMatrix(2, 40, 120, 0.1, 1);
+    FastCover first(wide);
+    const SolveOutcome outcome = first.Solve(SolveLimits{});
+    EXPECT_GT(first.SearchStats().refinements, 0u);
+    EXPECT_EQ(outcome.cost, cbcOptimum(wide, dir));
+    EXPECT_TRUE(outcome.proven);
+    EXPECT_EQ(FastCover(wide).Solve(SolveLimits{}).columns, outcome.columns);
+
+    const CovMatrix tight = test::randomCovMatrix(2, 40, 120, 0.1, 100);
+    FastCover weighted(tight);
+    weighted.Solve(SolveLimits{});
+    EXPECT_EQ(weighted.SearchStats().refinements, 0u);
+}
+
 // The heuristic with costs: valid covers with a bound no higher than the
 // optimum; on unit costs it stays LCMC, draw for draw.
 TEST(CostAwareHeuristic, CoversWithABoundBelowTheOptimum) {
@@ -181,6 +204,72 @@ TEST(CostAwareHeuristic, TakesTheCheapestColumnPerNewRow) {
     // Column 0 covers all three rows at 10; columns 1-3 one row each at 1.
     const CovMatrix m = test::makeCovMatrix({"1100", "1010", "1001"}, {10, 1, 1, 1});
     EXPECT_EQ(WeightedGreedyCover(m), (std::vector<std::int32_t>{1, 2, 3}));
+}
+
+// The greedy with row prices against a recomputation from scratch at every
+// pick: a column's price is its own plus the prices of its open rows already
+// covered; the lowest score wins, the lower column on a tie; then redundant
+// columns go, costliest first. Integral prices keep both sums exact.
+TEST(GreedyCover, RisingPricesMatchARecomputedGreedy) {
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        const CovMatrix m = test::randomCovMatrix(seed, 12 + seed % 9, 20 + seed % 11, 0.2, 30);
+        const std::uint32_t rows = m.rows(), columns = m.columns();
+        std::vector<double> price(columns), rowPrice(rows);
+        std::vector<std::uint8_t> open(rows, 1), usable(columns, 1);
+        for (std::uint32_t j = 0; j < columns; ++j) price[j] = static_cast<double>(m.costs[j]) - (seed * 7 + j * 13) % 40;
+        for (std::uint32_t i = 0; i < rows; ++i) rowPrice[i] = (seed + i * 5) % 9;
+        open[seed % rows] = 0;
+
+        std::vector<std::uint8_t> covered(rows, 0);
+        std::vector<std::int32_t> expected;
+        for (;;) {
+            std::int32_t pick = -1;
+            double pickScore = 0;
+            for (std::uint32_t j = 0; j < columns; ++j) {
+                double p = price[j];
+                std::int32_t k = 0;
+                for (std::uint32_t i = 0; i < rows; ++i) {
+                    if (!m.covers(i, j) || open[i] == 0) continue;
+                    if (covered[i] != 0) p += rowPrice[i];
+                    else ++k;
+                }
+                if (k == 0) continue;
+                const double score = p > 0 ? p / k : p * k;
+                if (pick < 0 || score < pickScore) {
+                    pick = static_cast<std::int32_t>(j);
+                    pickScore = score;
+                }
+            }
+            if (pick < 0) break;
+            expected.push_back(pick);
+            for (std::uint32_t i = 0; i < rows; ++i)
+                if (m.covers(i, static_cast<std::uint32_t>(pick))) covered[i] = 1;
+        }
+        std::stable_sort(expected.begin(), expected.end(), [&](std::int32_t a, std::int32_t b) {
+            return m.costs[static_cast<std::size_t>(a)] != m.costs[static_cast<std::size_t>(b)]
+                       ? m.costs[static_cast<std::size_t>(a)] > m.costs[static_cast<std::size_t>(b)]
+                       : a < b;
+        });
+        for (std::size_t at = 0; at < expected.size();) {
+            std::vector<std::int32_t> without = expected;
+            without.erase(without.begin() + static_cast<std::ptrdiff_t>(at));
+            bool still = true;
+            for (std::uint32_t i = 0; i < rows && still; ++i) {
+                if (open[i] == 0) continue;
+                bool hit = false;
+                for (const std::int32_t c : without) hit = hit || m.covers(i, static_cast<std::uint32_t>(c));
+                still = hit;
+            }
+            if (still) expected = without;
+            else ++at;
+        }
+
+        GreedyCover greedy;
+        std::vector<std::int32_t> cover;
+        const std::int64_t cost = greedy.Run(m, open, usable, price, cover, rowPrice);
+        EXPECT_EQ(cover, expected) << "seed " << seed;
+        EXPECT_EQ(cost, test::costOf(m, expected)) << "seed " << seed;
+    }
 }
 
 }  // namespace
