@@ -17,6 +17,7 @@
 
 #include "Covering/CovMatrix.h"
 #include "Covering/Lagrangean.h"
+#include "Covering/SubsetTable.h"
 
 namespace kaon {
 
@@ -33,7 +34,10 @@ struct ReductionShared {
     std::uint32_t rowCount = 0;
     std::vector<std::uint8_t> byColumn;  // column c covers row r at [c * rowCount + r]
     std::vector<std::uint8_t> rowGone, colGone;
-    std::vector<std::int32_t> lines, lineStart;
+    std::vector<std::int32_t> lines;
+    SubsetTable lineSets;  // the rows or columns of a dominance pass
+    std::vector<std::uint8_t> lineDead;
+    std::vector<std::uint32_t> essentials;
     // Column dominance stops at this process CPU time (0: never), leaving
     // the node part reduced, and sets stopped.
     double deadline = 0;

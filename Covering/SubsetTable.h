@@ -44,6 +44,24 @@ public:
     template <typename KeepFirst>
     void markDominated(std::vector<std::uint8_t>& dead, KeepFirst keepFirst);
 
+    // The same walk under any preference that orders the sets strictly
+    // (irreflexive, transitive): drops(a, b, equal), asked only when set a
+    // contains set b (equal: the sets are equal), tells whether a drops b;
+    // with DropLarger, asked when set b contains set a. Marks every set
+    // that some set is preferred to: a set no set is preferred to is never
+    // dropped and drops all those below it, so the result does not depend
+    // on the walk. Asks stop() before every 256th set and returns false,
+    // the marks partial, when it says so.
+    template <bool DropLarger = false, typename Drops, typename Stop>
+    bool markDominatedBy(std::vector<std::uint8_t>& dead, Drops drops, Stop stop);
+
+    std::size_t size(std::size_t set) const noexcept { return extent[set].population; }
+    // The least element of a set that has one.
+    std::size_t first(std::size_t set) const noexcept;
+
+    // Or-s a word (elements 64 w .. 64 w + 63) into a set.
+    void orWord(std::size_t set, std::size_t w, std::uint64_t bits) { data[set * wordsPerSet + w] |= bits; }
+
 private:
     struct Extent {
         std::uint64_t signature;   // the or of all words: a subset's bits are among its superset's
@@ -87,29 +105,45 @@ inline void SubsetTable::compare(std::size_t a, std::size_t b, bool& aHasB, bool
 
 template <typename KeepFirst>
 void SubsetTable::markDominated(std::vector<std::uint8_t>& dead, KeepFirst keepFirst) {
+    markDominatedBy(
+        dead,
+        [&](std::uint32_t a, std::uint32_t b, bool equal) { return !equal || (a < b ? keepFirst(a, b) : !keepFirst(b, a)); },
+        [] { return false; });
+}
+
+template <bool DropLarger, typename Drops, typename Stop>
+bool SubsetTable::markDominatedBy(std::vector<std::uint8_t>& dead, Drops drops, Stop stop) {
     const auto n = static_cast<std::uint32_t>(extent.size());
     dead.assign(n, 0);
-    if (n == 0) return;
+    if (n == 0) return true;
 
-    // Empty sets are contained in every set: all go when any set is not
-    // empty, else all but the preferred one.
+    // Empty sets are contained in every set. Keeping the larger, all of
+    // them go when any set is not empty; keeping the smaller, every other
+    // set goes when one is empty. Of the empty ones the preferred one stays.
     std::uint32_t nonEmpty = 0;
     for (std::uint32_t s = 0; s < n; ++s) nonEmpty += extent[s].population != 0;
-    if (nonEmpty == 0) {
-        std::uint32_t best = 0;
-        for (std::uint32_t s = 1; s < n; ++s) {
-            if (keepFirst(best, s)) {
+    if (nonEmpty == 0 || (DropLarger && nonEmpty < n)) {
+        std::uint32_t best = n;
+        for (std::uint32_t s = 0; s < n; ++s) {
+            if (extent[s].population != 0) {
+                dead[s] = 1;
+            } else if (best == n) {
+                best = s;
+            } else if (drops(best, s, true)) {
                 dead[s] = 1;
             } else {
                 dead[best] = 1;
                 best = s;
             }
         }
-        return;
+        return true;
     }
-    for (std::uint32_t s = 0; s < n; ++s) dead[s] = extent[s].population == 0;
+    if (!DropLarger) {
+        for (std::uint32_t s = 0; s < n; ++s) dead[s] = extent[s].population == 0;
+    }
 
     for (std::uint32_t a = 0; a < n; ++a) {
+        if ((a & 255u) == 0 && stop()) return false;
         if (dead[a]) continue;
         laterCandidates(a, dead);
         for (const std::uint32_t b : candidates) {
@@ -117,14 +151,16 @@ void SubsetTable::markDominated(std::vector<std::uint8_t>& dead, KeepFirst keepF
             bool aHasB = false;
             bool bHasA = false;
             compare(a, b, aHasB, bHasA);
-            if (aHasB && (!bHasA || keepFirst(a, b))) {
+            const bool equal = aHasB && bHasA;
+            if ((DropLarger ? bHasA : aHasB) && drops(a, b, equal)) {
                 dead[b] = 1;
-            } else if (bHasA) {
+            } else if ((DropLarger ? aHasB : bHasA) && drops(b, a, equal)) {
                 dead[a] = 1;
                 break;
             }
         }
     }
+    return true;
 }
 
 }  // namespace kaon
