@@ -165,6 +165,8 @@ struct Aura::Search {
     bool timeCheck = false;
     float startTime = 0;
     unsigned clockCalls = 0;
+    SearchProgress* progress = nullptr;
+    std::size_t depthNow = 0;  // of the branch-and-bound node being searched
 
     std::int64_t sentinel = 1;  // sum of all costs + 1: "no cover"
     std::int64_t incumbent = 1;
@@ -200,6 +202,8 @@ struct Aura::Search {
     const Word* colsOf(std::uint32_t r) const { return rowCols.data() + r * colWords; }
 
     bool timeUp();
+    // Called once per node of either search.
+    void showProgress();
     void checkProblem() const;
     State rootState() const;
     void recount(State& s, bool weights);
@@ -255,6 +259,19 @@ bool Aura::Search::timeUp() {
         stats.stoppedByTimeLimit = true;
     }
     return stats.stoppedByTimeLimit;
+}
+
+// The open nodes are the branches still to take below the frames of the
+// current path and the node being searched, inside its parent's subtree.
+void Aura::Search::showProgress() {
+    if (progress == nullptr || !progress->due()) return;
+    const bool haveCover = incumbent < sentinel;
+    std::int64_t low = haveCover ? incumbent : std::numeric_limits<std::int64_t>::max();
+    for (std::size_t k = 0; k < depthNow; ++k)
+        if (!frames[k].leftRan) low = std::min(low, frames[k].bound);
+    if (depthNow > 0) low = std::min(low, frames[depthNow - 1].bound);
+    if (low == std::numeric_limits<std::int64_t>::max()) low = 0;
+    progress->show(stats.nodes + stats.partitionNodes, haveCover ? incumbent : -1, low);
 }
 
 // The search relies on every row keeping a column (an empty column list would
@@ -439,6 +456,8 @@ std::uint32_t Aura::Search::chooseColumn(State& s) {
 Aura::Search::Entered Aura::Search::enter(State& s, Solution& sol, std::size_t depth) {
     ++stats.nodes;
     stats.maxDepth = std::max(stats.maxDepth, depth);
+    depthNow = depth;
+    showProgress();
     // Past the limit the search takes no new branch once it has a cover. A
     // node whose reductions outlast the limit fails even before the first
     // cover (on a wide problem the dive to it could take minutes): Solve
@@ -625,6 +644,7 @@ std::uint32_t Aura::Search::chooseRow(const std::vector<Word>& rows, const Parti
 // branch on and returns Branched with partFrames[depth] ready for its children.
 Aura::Search::Entered Aura::Search::enterPart(std::vector<Word>& rows, Partition& p, std::size_t depth) {
     ++stats.partitionNodes;
+    showProgress();
     if (incumbent < sentinel && timeUp()) return Entered::Failed;
     std::int64_t gap = gapBase + c0 - p.sum;  // what a completion may add to p.sum and still win
     if (gap <= 0) return Entered::Failed;
@@ -797,6 +817,7 @@ Aura::~Aura() = default;
 void Aura::setPartitionGap(std::int64_t gap) { search->partitionGap = gap; }
 void Aura::setTimeLimit(double seconds) { search->timeLimit = seconds; }
 void Aura::setTimeCheck(bool on) { search->timeCheck = on; }
+void Aura::setProgress(SearchProgress* progress) { search->progress = progress; }
 const AuraStats& Aura::stats() const noexcept { return search->stats; }
 
 std::vector<std::int32_t> Aura::Solve() {

@@ -345,6 +345,18 @@ bool LagBaBCover::OutOfTime() {
     return timeUp;
 }
 
+// The open nodes are the branches still to take below the frames of the
+// current path and the node entered, inside its parent's subtree.
+void LagBaBCover::ShowProgress(std::size_t depth) {
+    if (progress == nullptr || !progress->due()) return;
+    std::int64_t bound = upperBound;
+    for (std::size_t k = 0; k < depth; ++k)
+        if (!frames[k].excludeRan) bound = std::min(bound, frames[k].bound);
+    if (depth > 0) bound = std::min(bound, frames[depth - 1].bound);
+    if (bound == infinity) bound = 0;
+    progress->show(stats.nodes, upperBound == infinity ? -1 : upperBound, bound);
+}
+
 // Enters one node: a node that is cut, finished by its bound or a leaf
 // gives its outcome at once (Found: its columns appended to list, or Cut);
 // otherwise it takes its branching column in node, keeps the node before
@@ -353,6 +365,7 @@ LagBaBCover::Entered LagBaBCover::Enter(ReducedMatrix& node, SolutionList& list,
                                         std::size_t depth) {
     ++stats.nodes;
     stats.maxDepth = std::max(stats.maxDepth, depth);
+    ShowProgress(depth);
     ReduceNode(node, list, depth);
 
     if (!node.rows.empty() && !node.columns.empty()) {
@@ -413,6 +426,7 @@ LagBaBCover::Entered LagBaBCover::Enter(ReducedMatrix& node, SolutionList& list,
         f.number = number;
         f.column = chosen.index;
         f.excludeRan = false;
+        f.bound = node.fixedCost + bound;
         f.include = SolutionList{};
         f.exclude = SolutionList{};
         Append(f.include, chosen);

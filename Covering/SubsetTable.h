@@ -116,6 +116,7 @@ bool SubsetTable::markDominatedBy(std::vector<std::uint8_t>& dead, Drops drops, 
     const auto n = static_cast<std::uint32_t>(extent.size());
     dead.assign(n, 0);
     if (n == 0) return true;
+    stamp.assign(n, n);
 
     // Empty sets are contained in every set. Keeping the larger, all of
     // them go when any set is not empty; keeping the smaller, every other
