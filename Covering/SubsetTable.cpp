@@ -56,6 +56,7 @@ void SubsetTable::seal() {
         forEachElement(data.data() + s * wordsPerSet, extent[s].first, extent[s].last,
                        [&](std::uint32_t x) { holders[fill[x]++] = s; });
     }
+    stamp.assign(n, n);
 }
 
 std::size_t SubsetTable::first(std::size_t set) const noexcept {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -44,14 +45,15 @@ public:
     template <typename KeepFirst>
     void markDominated(std::vector<std::uint8_t>& dead, KeepFirst keepFirst);
 
-    // The same walk under any preference that orders the sets strictly
-    // (irreflexive, transitive): drops(a, b, equal), asked only when set a
-    // contains set b (equal: the sets are equal), tells whether a drops b;
-    // with DropLarger, asked when set b contains set a. Marks every set
-    // that some set is preferred to: a set no set is preferred to is never
-    // dropped and drops all those below it, so the result does not depend
-    // on the walk. Asks stop() before every 256th set and returns false,
-    // the marks partial, when it says so.
+    // Marks every set that another set is preferred to, under a preference
+    // that orders the sets strictly (irreflexive, transitive): drops(a, b,
+    // equal), asked only when set a contains set b (equal: the sets are
+    // equal), tells whether a drops b; with DropLarger, asked when set b
+    // contains set a. Empty sets are settled as by markDominated (keeping
+    // the smaller: every other set goes when one is empty). Each set is
+    // compared only with the sets holding its rarest element. Asks stop()
+    // before every 256th set and returns false, the marks partial (every
+    // mark still right), when it says so.
     template <bool DropLarger = false, typename Drops, typename Stop>
     bool markDominatedBy(std::vector<std::uint8_t>& dead, Drops drops, Stop stop);
 
@@ -105,10 +107,44 @@ inline void SubsetTable::compare(std::size_t a, std::size_t b, bool& aHasB, bool
 
 template <typename KeepFirst>
 void SubsetTable::markDominated(std::vector<std::uint8_t>& dead, KeepFirst keepFirst) {
-    markDominatedBy(
-        dead,
-        [&](std::uint32_t a, std::uint32_t b, bool equal) { return !equal || (a < b ? keepFirst(a, b) : !keepFirst(b, a)); },
-        [] { return false; });
+    const auto n = static_cast<std::uint32_t>(extent.size());
+    dead.assign(n, 0);
+    if (n == 0) return;
+
+    // Empty sets are contained in every set: all go when any set is not
+    // empty, else all but the preferred one.
+    std::uint32_t nonEmpty = 0;
+    for (std::uint32_t s = 0; s < n; ++s) nonEmpty += extent[s].population != 0;
+    if (nonEmpty == 0) {
+        std::uint32_t best = 0;
+        for (std::uint32_t s = 1; s < n; ++s) {
+            if (keepFirst(best, s)) {
+                dead[s] = 1;
+            } else {
+                dead[best] = 1;
+                best = s;
+            }
+        }
+        return;
+    }
+    for (std::uint32_t s = 0; s < n; ++s) dead[s] = extent[s].population == 0;
+
+    for (std::uint32_t a = 0; a < n; ++a) {
+        if (dead[a]) continue;
+        laterCandidates(a, dead);
+        for (const std::uint32_t b : candidates) {
+            if (dead[b]) continue;
+            bool aHasB = false;
+            bool bHasA = false;
+            compare(a, b, aHasB, bHasA);
+            if (aHasB && (!bHasA || keepFirst(a, b))) {
+                dead[b] = 1;
+            } else if (bHasA) {
+                dead[a] = 1;
+                break;
+            }
+        }
+    }
 }
 
 template <bool DropLarger, typename Drops, typename Stop>
@@ -116,11 +152,7 @@ bool SubsetTable::markDominatedBy(std::vector<std::uint8_t>& dead, Drops drops, 
     const auto n = static_cast<std::uint32_t>(extent.size());
     dead.assign(n, 0);
     if (n == 0) return true;
-    stamp.assign(n, n);
 
-    // Empty sets are contained in every set. Keeping the larger, all of
-    // them go when any set is not empty; keeping the smaller, every other
-    // set goes when one is empty. Of the empty ones the preferred one stays.
     std::uint32_t nonEmpty = 0;
     for (std::uint32_t s = 0; s < n; ++s) nonEmpty += extent[s].population != 0;
     if (nonEmpty == 0 || (DropLarger && nonEmpty < n)) {
@@ -139,24 +171,44 @@ bool SubsetTable::markDominatedBy(std::vector<std::uint8_t>& dead, Drops drops, 
         }
         return true;
     }
-    if (!DropLarger) {
-        for (std::uint32_t s = 0; s < n; ++s) dead[s] = extent[s].population == 0;
-    }
 
-    for (std::uint32_t a = 0; a < n; ++a) {
-        if ((a & 255u) == 0 && stop()) return false;
-        if (dead[a]) continue;
-        laterCandidates(a, dead);
-        for (const std::uint32_t b : candidates) {
-            if (dead[b]) continue;
-            bool aHasB = false;
-            bool bHasA = false;
-            compare(a, b, aHasB, bHasA);
-            const bool equal = aHasB && bHasA;
-            if ((DropLarger ? bHasA : aHasB) && drops(a, b, equal)) {
-                dead[b] = 1;
-            } else if ((DropLarger ? aHasB : bHasA) && drops(b, a, equal)) {
-                dead[a] = 1;
+    // Under a strict order a set is marked exactly when some set is
+    // preferred to it, so each set is settled on its own: keeping the
+    // larger, x goes when a set holding x's rarest element contains it and
+    // is preferred; keeping the smaller, x drops the sets holding its
+    // rarest element that contain it (a dropped x has a preferred set that
+    // drops all of those too).
+    for (std::uint32_t x = 0; x < n; ++x) {
+        if ((x & 255u) == 0 && stop()) return false;
+        if (extent[x].population == 0) {
+            dead[x] = 1;
+            continue;
+        }
+        if (dead[x]) continue;
+        const std::uint64_t* row = data.data() + x * wordsPerSet;
+        std::uint32_t rare = 0;
+        std::uint32_t rareCount = ~std::uint32_t{0};
+        for (std::uint32_t w = extent[x].first; w < extent[x].last; ++w) {
+            for (std::uint64_t bits = row[w]; bits != 0; bits &= bits - 1) {
+                const std::uint32_t e = w * 64u + static_cast<std::uint32_t>(std::countr_zero(bits));
+                const std::uint32_t count = holderStart[e + 1] - holderStart[e];
+                if (count < rareCount) {
+                    rareCount = count;
+                    rare = e;
+                }
+            }
+        }
+        for (std::uint32_t k = holderStart[rare]; k < holderStart[rare + 1]; ++k) {
+            const std::uint32_t y = holders[k];
+            if (y == x) continue;
+            bool yHasX = false;
+            bool xHasY = false;
+            compare(y, x, yHasX, xHasY);
+            if (!yHasX) continue;
+            if (DropLarger) {
+                if (!dead[y] && drops(x, y, xHasY)) dead[y] = 1;
+            } else if (drops(y, x, xHasY)) {
+                dead[x] = 1;
                 break;
             }
         }
