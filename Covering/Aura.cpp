@@ -1,7 +1,7 @@
 // Aura-II: exact unate covering by depth-first branch and bound.
 //
 // Every node reduces its problem to a fixed point (essential columns, row and
-// column dominance), bounds it from below with a greedy set of pairwise
+// column dominance, by the reductions all solvers share), bounds it from below with a greedy set of pairwise
 // independent rows, and branches on the column that covers most rows per unit
 // of cost: first taking it, then leaving it out. A node whose bound comes
 // within partitionGap of the best cover is finished by the partition search,
@@ -27,6 +27,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "Covering/Reduction.h"
+#include "Covering/SubsetTable.h"
 #include "Kernel/CpuTime.h"
 #include "Kernel/Exceptions.h"
 
@@ -46,18 +48,6 @@ bool anyBit(const std::vector<Word>& set) {
 }
 std::uint32_t lowestBit(Word w) { return static_cast<std::uint32_t>(std::countr_zero(w)); }
 std::uint32_t highestBit(Word w) { return kWordBits - 1 - static_cast<std::uint32_t>(std::countl_zero(w)); }
-
-// The first set bit at or after `from`, or -1.
-std::int64_t nextBit(const std::vector<Word>& set, std::uint32_t from) {
-    std::size_t w = from / kWordBits;
-    if (w >= set.size()) return -1;
-    Word bits = set[w] & (~Word{0} << (from % kWordBits));
-    for (;;) {
-        if (bits != 0) return static_cast<std::int64_t>(w * kWordBits + lowestBit(bits));
-        if (++w == set.size()) return -1;
-        bits = set[w];
-    }
-}
 
 // Calls f(i) for every set bit of a & b, ascending.
 template <class F>
@@ -175,6 +165,8 @@ struct Aura::Search {
     bool timeCheck = false;
     float startTime = 0;
     unsigned clockCalls = 0;
+    SearchProgress* progress = nullptr;
+    std::size_t depthNow = 0;  // of the branch-and-bound node being searched
 
     std::int64_t sentinel = 1;  // sum of all costs + 1: "no cover"
     std::int64_t incumbent = 1;
@@ -186,7 +178,10 @@ struct Aura::Search {
 
     State bound;                         // the lower bound's throw-away clone
     std::vector<std::uint32_t> boundRows;  // the independent rows it chose, in order
-    std::vector<Word> rowScratch, colScratch;
+    // The reductions' rows or columns as sets, and their ids in list order.
+    SubsetTable lineSets;
+    std::vector<std::uint32_t> lineIds, essentials;
+    std::vector<std::uint8_t> lineDead;
     std::deque<Frame> frames;
 
     // Partition search (one at a time; it never re-enters the branch and bound).
@@ -207,6 +202,8 @@ struct Aura::Search {
     const Word* colsOf(std::uint32_t r) const { return rowCols.data() + r * colWords; }
 
     bool timeUp();
+    // Called once per node of either search.
+    void showProgress();
     void checkProblem() const;
     State rootState() const;
     void recount(State& s, bool weights);
@@ -250,8 +247,6 @@ Aura::Search::Search(const CovMatrix& m)
     rowCount.assign(nRows, 0);
     colCount.assign(nCols, 0);
     rowWeight.assign(nRows, 0);
-    rowScratch.assign(rowWords, 0);
-    colScratch.assign(colWords, 0);
     rowMinCost.assign(nRows, 0);
     blockOf.assign(nCols, -1);
     blockHits.assign(nRows + 1, 0);
@@ -264,6 +259,19 @@ bool Aura::Search::timeUp() {
         stats.stoppedByTimeLimit = true;
     }
     return stats.stoppedByTimeLimit;
+}
+
+// The open nodes are the branches still to take below the frames of the
+// current path and the node being searched, inside its parent's subtree.
+void Aura::Search::showProgress() {
+    if (progress == nullptr || !progress->due()) return;
+    const bool haveCover = incumbent < sentinel;
+    std::int64_t low = haveCover ? incumbent : std::numeric_limits<std::int64_t>::max();
+    for (std::size_t k = 0; k < depthNow; ++k)
+        if (!frames[k].leftRan) low = std::min(low, frames[k].bound);
+    if (depthNow > 0) low = std::min(low, frames[depthNow - 1].bound);
+    if (low == std::numeric_limits<std::int64_t>::max()) low = 0;
+    progress->show(stats.nodes + stats.partitionNodes, haveCover ? incumbent : -1, low);
 }
 
 // The search relies on every row keeping a column (an empty column list would
@@ -316,78 +324,65 @@ void Aura::Search::recount(State& s, bool weights) {
     }
 }
 
-// One pass over the rows: every row that contains another row's columns goes,
-// and a row with a single column makes that column essential. It needs no
-// counts: a column without rows covers no row here either.
+// Every row that contains another row's columns goes, and a row left with a
+// single column makes that column essential. It needs no counts: a column
+// without rows covers no row here either. A row without columns (left out
+// by the branches) takes no part.
 bool Aura::Search::essentialsAndRowDominance(State& s, Solution& taken) {
+    lineIds.clear();
+    forEachAnd(s.rows.data(), s.rows.data(), rowWords, [&](std::uint32_t r) {
+        const Word* cols = colsOf(r);
+        for (std::size_t w = 0; w < colWords; ++w) {
+            if ((cols[w] & s.cols[w]) != 0) {
+                lineIds.push_back(r);
+                return;
+            }
+        }
+    });
+    lineSets.reset(lineIds.size(), nCols);
+    for (std::size_t k = 0; k < lineIds.size(); ++k) {
+        const Word* cols = colsOf(lineIds[k]);
+        for (std::size_t w = 0; w < colWords; ++w) lineSets.orWord(k, w, cols[w] & s.cols[w]);
+    }
+    lineSets.seal();
+    MarkDominatedRows(lineSets, lineDead);
     bool changed = false;
-    for (std::int64_t at = nextBit(s.rows, 0); at >= 0; at = nextBit(s.rows, static_cast<std::uint32_t>(at) + 1)) {
-        const auto r2 = static_cast<std::uint32_t>(at);
-        // rowScratch: the rows covered by every column of r2.
-        rowScratch = s.rows;
-        std::uint32_t k = 0, last = 0;
-        forEachAnd(colsOf(r2), s.cols.data(), colWords, [&](std::uint32_t c) {
-            ++k;
-            last = c;
-            const Word* covered = rowsOf(c);
-            for (std::size_t w = 0; w < rowWords; ++w) rowScratch[w] &= covered[w];
-        });
-        if (k == 0) continue;
-        clearBit(rowScratch.data(), r2);
-        if (anyBit(rowScratch)) {
-            for (std::size_t w = 0; w < rowWords; ++w) s.rows[w] &= ~rowScratch[w];
-            changed = true;
-        }
-        if (k == 1) {
-            taken.take(last, cost[last]);
-            s.cost += cost[last];
-            const Word* covered = rowsOf(last);
-            for (std::size_t w = 0; w < rowWords; ++w) s.rows[w] &= ~covered[w];
-            clearBit(s.cols.data(), last);
-            changed = true;
-        }
+    for (std::size_t k = 0; k < lineIds.size(); ++k) {
+        if (lineDead[k] == 0) continue;
+        clearBit(s.rows.data(), lineIds[k]);
+        changed = true;
+    }
+    EssentialColumns(lineSets, lineDead, essentials);
+    for (const std::uint32_t c : essentials) {
+        taken.take(c, cost[c]);
+        s.cost += cost[c];
+        const Word* covered = rowsOf(c);
+        for (std::size_t w = 0; w < rowWords; ++w) s.rows[w] &= ~covered[w];
+        clearBit(s.cols.data(), c);
+        changed = true;
     }
     return changed;
 }
 
-// Removes every column whose rows another column covers at no greater cost.
-// Of columns with equal rows and equal cost the first in list order stays,
-// which is what the pairwise walk over the list in order leaves; here each
-// column is tested against the columns of its rarest row, all at once.
+// Removes every column whose rows another column covers at no greater cost;
+// of columns with equal rows and equal cost the first in list order stays.
 bool Aura::Search::columnDominance(State& s) {
     recount(s, false);
-    std::fill(colScratch.begin(), colScratch.end(), 0);
+    lineIds.clear();
+    forEachAndDown(s.cols.data(), s.cols.data(), colWords, [&](std::uint32_t c) { lineIds.push_back(c); });
+    lineSets.reset(lineIds.size(), nRows);
+    for (std::size_t k = 0; k < lineIds.size(); ++k) {
+        const Word* covered = rowsOf(lineIds[k]);
+        for (std::size_t w = 0; w < rowWords; ++w) lineSets.orWord(k, w, covered[w] & s.rows[w]);
+    }
+    lineSets.seal();
+    MarkDominatedColumns(
+        lineSets, lineDead, [&](std::uint32_t k) { return cost[lineIds[k]]; }, [] { return false; });
     bool changed = false;
-    forEachAndDown(s.cols.data(), s.cols.data(), colWords, [&](std::uint32_t d) {
-        const Word* dRows = rowsOf(d);
-        std::uint32_t rare = 0;
-        std::int32_t rareCount = std::numeric_limits<std::int32_t>::max();
-        forEachAnd(dRows, s.rows.data(), rowWords, [&](std::uint32_t r) {
-            if (rowCount[r] < rareCount) {
-                rareCount = rowCount[r];
-                rare = r;
-            }
-        });
-        const Word* candidates = colsOf(rare);
-        for (std::size_t w = 0; w < colWords; ++w) {
-            for (Word m = candidates[w] & s.cols[w]; m != 0; m &= m - 1) {
-                const auto n = static_cast<std::uint32_t>(w * kWordBits + lowestBit(m));
-                if (n == d || colCount[n] < colCount[d] || cost[d] < cost[n]) continue;
-                const Word* nRowsSet = rowsOf(n);
-                bool within = true;
-                for (std::size_t v = 0; v < rowWords && within; ++v) within = (dRows[v] & s.rows[v] & ~nRowsSet[v]) == 0;
-                if (!within) continue;
-                const bool equal = colCount[n] == colCount[d] && cost[n] == cost[d];
-                if (!equal || n > d) {
-                    setBit(colScratch.data(), d);
-                    changed = true;
-                    return;
-                }
-            }
-        }
-    });
-    if (changed) {
-        for (std::size_t w = 0; w < colWords; ++w) s.cols[w] &= ~colScratch[w];
+    for (std::size_t k = 0; k < lineIds.size(); ++k) {
+        if (lineDead[k] == 0) continue;
+        clearBit(s.cols.data(), lineIds[k]);
+        changed = true;
     }
     return changed;
 }
@@ -461,6 +456,8 @@ std::uint32_t Aura::Search::chooseColumn(State& s) {
 Aura::Search::Entered Aura::Search::enter(State& s, Solution& sol, std::size_t depth) {
     ++stats.nodes;
     stats.maxDepth = std::max(stats.maxDepth, depth);
+    depthNow = depth;
+    showProgress();
     // Past the limit the search takes no new branch once it has a cover. A
     // node whose reductions outlast the limit fails even before the first
     // cover (on a wide problem the dive to it could take minutes): Solve
@@ -647,6 +644,7 @@ std::uint32_t Aura::Search::chooseRow(const std::vector<Word>& rows, const Parti
 // branch on and returns Branched with partFrames[depth] ready for its children.
 Aura::Search::Entered Aura::Search::enterPart(std::vector<Word>& rows, Partition& p, std::size_t depth) {
     ++stats.partitionNodes;
+    showProgress();
     if (incumbent < sentinel && timeUp()) return Entered::Failed;
     std::int64_t gap = gapBase + c0 - p.sum;  // what a completion may add to p.sum and still win
     if (gap <= 0) return Entered::Failed;
@@ -819,6 +817,7 @@ Aura::~Aura() = default;
 void Aura::setPartitionGap(std::int64_t gap) { search->partitionGap = gap; }
 void Aura::setTimeLimit(double seconds) { search->timeLimit = seconds; }
 void Aura::setTimeCheck(bool on) { search->timeCheck = on; }
+void Aura::setProgress(SearchProgress* progress) { search->progress = progress; }
 const AuraStats& Aura::stats() const noexcept { return search->stats; }
 
 std::vector<std::int32_t> Aura::Solve() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Covering/CovMatrix.h"
+#include "Covering/SearchProgress.h"
 
 namespace kaon {
 
@@ -42,6 +43,8 @@ public:
     // though maybe not a minimal one.
     void setTimeLimit(double seconds);
     void setTimeCheck(bool on);
+    // Shows the search's progress there (nullptr, the default: nowhere).
+    void setProgress(SearchProgress* progress);
 
     // A cover of least total cost, columns in the order they were taken.
     // Raises RuntimeException "Aura::Solve: Something's wrong. Some rows are

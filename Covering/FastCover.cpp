@@ -1,10 +1,7 @@
 #include "Covering/FastCover.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "Kernel/CpuTime.h"
@@ -451,19 +448,16 @@ std::int32_t FastCover::BranchColumn() const {
 }
 
 bool FastCover::OutOfTime() {
-    if (limitSeconds <= 0 && !progress) return false;
-    const double now = static_cast<double>(ProcessCpuSeconds()) - startSeconds;
-    if (progress && now >= lastReport + 1) {
-        lastReport = now;
+    if (progress && progress->due()) {
         std::int64_t bound = upper;
         for (const Frame& f : stack)
             if (!f.second) bound = std::min(bound, f.bound);
         if (!stack.empty()) bound = std::min(bound, stack.back().bound);
-        std::fprintf(stderr, "\rnodes %llu  best %lld  bound %lld   ", static_cast<unsigned long long>(stats.nodes),
-                     static_cast<long long>(upper), static_cast<long long>(bound));
-        std::fflush(stderr);
+        progress->show(stats.nodes, upper, bound);
     }
-    if (limitSeconds > 0 && now >= limitSeconds) stopped = true;
+    if (limitSeconds <= 0) return false;
+    const double now = static_cast<double>(ProcessCpuSeconds()) - startSeconds;
+    if (now >= limitSeconds) stopped = true;
     return stopped;
 }
 
@@ -478,9 +472,8 @@ std::int64_t FastCover::RootBound(std::int64_t knownUpper) {
 
 SolveOutcome FastCover::Solve(const SolveLimits& limits) {
     limitSeconds = limits.seconds;
-    progress = limits.progress && isatty(2) != 0;
+    progress = std::make_unique<SearchProgress>(limits.progress);
     startSeconds = static_cast<double>(ProcessCpuSeconds());
-    lastReport = 0;
 
     ReduceRoot();
     {
@@ -536,7 +529,7 @@ SolveOutcome FastCover::Solve(const SolveLimits& limits) {
         if (!resumed) break;
     }
 
-    if (lastReport > 0) std::fprintf(stderr, "\r%60s\r", "");
+    progress.reset();
     SolveOutcome result;
     result.columns = best;
     result.cost = upper;

@@ -21,10 +21,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Covering/CovMatrix.h"
 #include "Covering/GreedyCover.h"
+#include "Covering/SearchProgress.h"
 #include "Covering/Solvers.h"
 
 namespace kaon {
@@ -119,8 +121,7 @@ private:
 
     double limitSeconds = 0;
     double startSeconds = 0;
-    double lastReport = 0;
-    bool progress = false;
+    std::unique_ptr<SearchProgress> progress;  // during Solve
     bool stopped = false;
     Stats stats;
 };

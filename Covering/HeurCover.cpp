@@ -4,6 +4,7 @@
 #include <span>
 #include <utility>
 
+#include "Covering/Reduction.h"
 #include "Kernel/Exceptions.h"
 
 namespace kaon {
@@ -104,7 +105,7 @@ bool HeurCover::ColDominanceRemoval() {
         slotColumn.push_back(c);
     }
     sets.seal();
-    sets.markDominated(dominated, [](std::uint32_t, std::uint32_t) { return true; });
+    MarkDominatedColumns(sets, dominated);
 
     bool removed = false;
     for (std::size_t s = 0; s < slotColumn.size(); ++s) {

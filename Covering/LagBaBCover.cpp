@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "Covering/Reduction.h"
 #include "Kernel/CpuTime.h"
 #include "Kernel/Exceptions.h"
 
@@ -125,41 +126,38 @@ void ReducedMatrix::RemoveColumn(std::int32_t column) {
     if (it != columns.end()) columns.erase(it);
 }
 
+// A row without columns (left out by the branches) takes no part.
 bool ReducedMatrix::RowDominance(std::vector<LineNode>& taken) {
     Recount();
+    std::vector<std::int32_t>& ids = shared->lines;  // row positions with columns
+    ids.clear();
+    for (std::size_t p = 0; p < rows.size(); ++p)
+        if (rows[p].count != 0) ids.push_back(static_cast<std::int32_t>(p));
+    SubsetTable& table = shared->lineSets;
+    table.reset(ids.size(), columns.size());
+    for (std::size_t q = 0; q < columns.size(); ++q) {
+        const std::uint8_t* covers = shared->Column(columns[q].index);
+        for (std::size_t k = 0; k < ids.size(); ++k)
+            if (covers[rows[static_cast<std::size_t>(ids[k])].index]) table.add(k, q);
+    }
+    table.seal();
+    MarkDominatedRows(table, shared->lineDead);
     std::vector<std::uint8_t>& rowGone = shared->rowGone;
     std::vector<std::uint8_t>& colGone = shared->colGone;
-    std::vector<std::int32_t>& coverR = shared->lines;  // column positions covering R
     rowGone.assign(rows.size(), 0);
     colGone.assign(columns.size(), 0);
     bool changed = false;
-    for (std::size_t p = 0; p < rows.size(); ++p) {
-        if (rowGone[p]) continue;
-        const std::int32_t r = rows[p].index;
-        coverR.clear();
-        for (std::size_t q = 0; q < columns.size(); ++q)
-            if (!colGone[q] && shared->Column(columns[q].index)[r]) coverR.push_back(static_cast<std::int32_t>(q));
-        if (!coverR.empty()) {
-            // Every row S that all columns of R cover is covered with R: drop S.
-            for (std::size_t t = 0; t < rows.size(); ++t) {
-                if (t == p || rowGone[t] || rows[t].count < rows[p].count) continue;
-                const std::int32_t sRow = rows[t].index;
-                const bool dominated = std::all_of(coverR.begin(), coverR.end(), [&](std::int32_t q) {
-                    return shared->Column(columns[q].index)[sRow] != 0;
-                });
-                if (dominated) {
-                    rowGone[t] = 1;
-                    changed = true;
-                }
-            }
-        }
-        if (coverR.size() == 1) {
-            const LineNode essential = columns[coverR[0]];
-            taken.push_back(essential);
-            RemoveRowsOf(essential.index);
-            colGone[coverR[0]] = 1;
-            changed = true;
-        }
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        if (shared->lineDead[k] == 0) continue;
+        rowGone[static_cast<std::size_t>(ids[k])] = 1;
+        changed = true;
+    }
+    EssentialColumns(table, shared->lineDead, shared->essentials);
+    for (const std::uint32_t q : shared->essentials) {
+        taken.push_back(columns[q]);
+        RemoveRowsOf(columns[q].index);
+        colGone[q] = 1;
+        changed = true;
     }
     Compact();
     return changed;
@@ -167,40 +165,21 @@ bool ReducedMatrix::RowDominance(std::vector<LineNode>& taken) {
 
 bool ReducedMatrix::ColumnDominance() {
     Recount();
-    // The rows of every column, listed once: rows do not change here.
-    std::vector<std::int32_t>& start = shared->lineStart;
-    std::vector<std::int32_t>& covered = shared->lines;
-    start.assign(columns.size() + 1, 0);
-    covered.clear();
+    SubsetTable& table = shared->lineSets;
+    table.reset(columns.size(), rows.size());
     for (std::size_t q = 0; q < columns.size(); ++q) {
         const std::uint8_t* covers = shared->Column(columns[q].index);
-        for (const LineNode& r : rows)
-            if (covers[r.index]) covered.push_back(r.index);
-        start[q + 1] = static_cast<std::int32_t>(covered.size());
+        for (std::size_t p = 0; p < rows.size(); ++p)
+            if (covers[rows[p].index]) table.add(q, p);
     }
-    std::vector<std::uint8_t>& colGone = shared->colGone;
-    colGone.assign(columns.size(), 0);
+    table.seal();
+    // A pass is quadratic in the columns: a wide node reads the clock as it goes.
+    const bool finished = MarkDominatedColumns(
+        table, shared->colGone, [&](std::uint32_t q) { return columns[q].cost; },
+        [&] { return shared->deadline > 0 && ProcessCpuSeconds() >= shared->deadline; });
+    if (!finished) shared->stopped = true;
     shared->rowGone.assign(rows.size(), 0);
-    bool changed = false;
-    for (std::size_t a = 0; a < columns.size(); ++a) {
-        if (colGone[a]) continue;
-        // A pass is quadratic in the columns: a wide node reads the clock as it goes.
-        if (shared->deadline > 0 && (a & 255) == 0 && ProcessCpuSeconds() >= shared->deadline) {
-            shared->stopped = true;
-            break;
-        }
-        const std::uint8_t* coversA = shared->Column(columns[a].index);
-        for (std::size_t b = 0; b < columns.size(); ++b) {
-            if (b == a || colGone[b] || columns[b].count > columns[a].count || columns[b].cost < columns[a].cost)
-                continue;
-            const bool inside = std::all_of(covered.begin() + start[b], covered.begin() + start[b + 1],
-                                            [coversA](std::int32_t r) { return coversA[r] != 0; });
-            if (inside) {
-                colGone[b] = 1;
-                changed = true;
-            }
-        }
-    }
+    const bool changed = std::find(shared->colGone.begin(), shared->colGone.end(), 1) != shared->colGone.end();
     Compact();
     return changed;
 }
@@ -366,6 +345,18 @@ bool LagBaBCover::OutOfTime() {
     return timeUp;
 }
 
+// The open nodes are the branches still to take below the frames of the
+// current path and the node entered, inside its parent's subtree.
+void LagBaBCover::ShowProgress(std::size_t depth) {
+    if (progress == nullptr || !progress->due()) return;
+    std::int64_t bound = upperBound;
+    for (std::size_t k = 0; k < depth; ++k)
+        if (!frames[k].excludeRan) bound = std::min(bound, frames[k].bound);
+    if (depth > 0) bound = std::min(bound, frames[depth - 1].bound);
+    if (bound == infinity) bound = 0;
+    progress->show(stats.nodes, upperBound == infinity ? -1 : upperBound, bound);
+}
+
 // Enters one node: a node that is cut, finished by its bound or a leaf
 // gives its outcome at once (Found: its columns appended to list, or Cut);
 // otherwise it takes its branching column in node, keeps the node before
@@ -374,6 +365,7 @@ LagBaBCover::Entered LagBaBCover::Enter(ReducedMatrix& node, SolutionList& list,
                                         std::size_t depth) {
     ++stats.nodes;
     stats.maxDepth = std::max(stats.maxDepth, depth);
+    ShowProgress(depth);
     ReduceNode(node, list, depth);
 
     if (!node.rows.empty() && !node.columns.empty()) {
@@ -434,6 +426,7 @@ LagBaBCover::Entered LagBaBCover::Enter(ReducedMatrix& node, SolutionList& list,
         f.number = number;
         f.column = chosen.index;
         f.excludeRan = false;
+        f.bound = node.fixedCost + bound;
         f.include = SolutionList{};
         f.exclude = SolutionList{};
         Append(f.include, chosen);

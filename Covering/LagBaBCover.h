@@ -17,6 +17,8 @@
 
 #include "Covering/CovMatrix.h"
 #include "Covering/Lagrangean.h"
+#include "Covering/SearchProgress.h"
+#include "Covering/SubsetTable.h"
 
 namespace kaon {
 
@@ -33,7 +35,10 @@ struct ReductionShared {
     std::uint32_t rowCount = 0;
     std::vector<std::uint8_t> byColumn;  // column c covers row r at [c * rowCount + r]
     std::vector<std::uint8_t> rowGone, colGone;
-    std::vector<std::int32_t> lines, lineStart;
+    std::vector<std::int32_t> lines;
+    SubsetTable lineSets;  // the rows or columns of a dominance pass
+    std::vector<std::uint8_t> lineDead;
+    std::vector<std::uint32_t> essentials;
     // Column dominance stops at this process CPU time (0: never), leaving
     // the node part reduced, and sets stopped.
     double deadline = 0;
@@ -91,6 +96,8 @@ public:
     // root: it unwinds with the best cover found, maybe not a minimal one.
     // 0 (the default): no limit.
     void setTimeLimit(double seconds) { timeLimit = seconds; }
+    // Shows the search's progress there (nullptr, the default: nowhere).
+    void setProgress(SearchProgress* to) { progress = to; }
     // Whether the time limit cut the search.
     bool stopped() const noexcept { return timeUp; }
 
@@ -122,11 +129,13 @@ private:
         NodeNumber number = 0;
         std::int32_t column = 0;  // the branching column
         bool excludeRan = false;  // the branch without the column has been entered
+        std::int64_t bound = 0;   // the node's lower bound, fixed costs included
         SolutionList include, exclude;
     };
     enum class Entered { Found, Cut, Branched };
 
     bool OutOfTime();
+    void ShowProgress(std::size_t depth);
     Entered Enter(ReducedMatrix& matrixNode, SolutionList& list, NodeNumber node, std::size_t depth);
     Entered Search(ReducedMatrix& top, SolutionList& list);
     // Appends the reduction's columns to list and the node's fixed cost.
@@ -152,6 +161,7 @@ private:
     double timeLimit = 0;
     float startTime = 0;
     bool timeUp = false;
+    SearchProgress* progress = nullptr;
 
     static constexpr int iterationLimit = 10000;
     static constexpr int stallLimit = 5;

@@ -9,6 +9,7 @@
 #include "Covering/GreedyCover.h"
 #include "Covering/HeurCover.h"
 #include "Covering/LagBaBCover.h"
+#include "Covering/SearchProgress.h"
 #include "Kernel/Exceptions.h"
 
 namespace kaon {
@@ -46,15 +47,19 @@ SolveOutcome SolveCoveringWithin(const CovMatrix& matrix, int method, const Solv
     const bool weighted = method == 0 && limits.costAware &&
                           std::adjacent_find(matrix.costs.begin(), matrix.costs.end(),
                                              std::not_equal_to<>()) != matrix.costs.end();
-    if (method == 1 && limits.seconds > 0) {
+    SearchProgress progress(limits.progress);
+    if (method == 1) {
+        // Without a limit the time check stays off, as in SolveCovering.
         Aura aura(matrix);
-        aura.setTimeLimit(limits.seconds);
-        aura.setTimeCheck(true);
+        aura.setTimeLimit(limits.seconds > 0 ? limits.seconds : 100);
+        aura.setTimeCheck(limits.seconds > 0);
+        aura.setProgress(&progress);
         outcome.columns = aura.Solve();
         outcome.stopped = aura.stats().stoppedByTimeLimit;
-    } else if (method == 3 && limits.seconds > 0) {
+    } else if (method == 3) {
         LagBaBCover solver(matrix);
-        solver.setTimeLimit(limits.seconds);
+        if (limits.seconds > 0) solver.setTimeLimit(limits.seconds);
+        solver.setProgress(&progress);
         outcome.columns = solver.Solve();
         outcome.stopped = solver.stopped();
     } else {

@@ -59,6 +59,12 @@ void SubsetTable::seal() {
     stamp.assign(n, n);
 }
 
+std::size_t SubsetTable::first(std::size_t set) const noexcept {
+    const std::uint64_t* row = data.data() + set * wordsPerSet;
+    const std::uint32_t w = extent[set].first;
+    return std::size_t{w} * 64 + static_cast<std::size_t>(std::countr_zero(row[w]));
+}
+
 void SubsetTable::laterCandidates(std::uint32_t set, const std::vector<std::uint8_t>& dead) {
     const auto n = static_cast<std::uint32_t>(extent.size());
     const std::uint64_t* row = data.data() + set * wordsPerSet;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -43,6 +44,25 @@ public:
     // dropped, and of equal greatest sets the preferred one stays.
     template <typename KeepFirst>
     void markDominated(std::vector<std::uint8_t>& dead, KeepFirst keepFirst);
+
+    // Marks every set that another set is preferred to, under a preference
+    // that orders the sets strictly (irreflexive, transitive): drops(a, b,
+    // equal), asked only when set a contains set b (equal: the sets are
+    // equal), tells whether a drops b; with DropLarger, asked when set b
+    // contains set a. Empty sets are settled as by markDominated (keeping
+    // the smaller: every other set goes when one is empty). Each set is
+    // compared only with the sets holding its rarest element. Asks stop()
+    // before every 256th set and returns false, the marks partial (every
+    // mark still right), when it says so.
+    template <bool DropLarger = false, typename Drops, typename Stop>
+    bool markDominatedBy(std::vector<std::uint8_t>& dead, Drops drops, Stop stop);
+
+    std::size_t size(std::size_t set) const noexcept { return extent[set].population; }
+    // The least element of a set that has one.
+    std::size_t first(std::size_t set) const noexcept;
+
+    // Or-s a word (elements 64 w .. 64 w + 63) into a set.
+    void orWord(std::size_t set, std::size_t w, std::uint64_t bits) { data[set * wordsPerSet + w] |= bits; }
 
 private:
     struct Extent {
@@ -125,6 +145,75 @@ void SubsetTable::markDominated(std::vector<std::uint8_t>& dead, KeepFirst keepF
             }
         }
     }
+}
+
+template <bool DropLarger, typename Drops, typename Stop>
+bool SubsetTable::markDominatedBy(std::vector<std::uint8_t>& dead, Drops drops, Stop stop) {
+    const auto n = static_cast<std::uint32_t>(extent.size());
+    dead.assign(n, 0);
+    if (n == 0) return true;
+
+    std::uint32_t nonEmpty = 0;
+    for (std::uint32_t s = 0; s < n; ++s) nonEmpty += extent[s].population != 0;
+    if (nonEmpty == 0 || (DropLarger && nonEmpty < n)) {
+        std::uint32_t best = n;
+        for (std::uint32_t s = 0; s < n; ++s) {
+            if (extent[s].population != 0) {
+                dead[s] = 1;
+            } else if (best == n) {
+                best = s;
+            } else if (drops(best, s, true)) {
+                dead[s] = 1;
+            } else {
+                dead[best] = 1;
+                best = s;
+            }
+        }
+        return true;
+    }
+
+    // Under a strict order a set is marked exactly when some set is
+    // preferred to it, so each set is settled on its own: keeping the
+    // larger, x goes when a set holding x's rarest element contains it and
+    // is preferred; keeping the smaller, x drops the sets holding its
+    // rarest element that contain it (a dropped x has a preferred set that
+    // drops all of those too).
+    for (std::uint32_t x = 0; x < n; ++x) {
+        if ((x & 255u) == 0 && stop()) return false;
+        if (extent[x].population == 0) {
+            dead[x] = 1;
+            continue;
+        }
+        if (dead[x]) continue;
+        const std::uint64_t* row = data.data() + x * wordsPerSet;
+        std::uint32_t rare = 0;
+        std::uint32_t rareCount = ~std::uint32_t{0};
+        for (std::uint32_t w = extent[x].first; w < extent[x].last; ++w) {
+            for (std::uint64_t bits = row[w]; bits != 0; bits &= bits - 1) {
+                const std::uint32_t e = w * 64u + static_cast<std::uint32_t>(std::countr_zero(bits));
+                const std::uint32_t count = holderStart[e + 1] - holderStart[e];
+                if (count < rareCount) {
+                    rareCount = count;
+                    rare = e;
+                }
+            }
+        }
+        for (std::uint32_t k = holderStart[rare]; k < holderStart[rare + 1]; ++k) {
+            const std::uint32_t y = holders[k];
+            if (y == x) continue;
+            bool yHasX = false;
+            bool xHasY = false;
+            compare(y, x, yHasX, xHasY);
+            if (!yHasX) continue;
+            if (DropLarger) {
+                if (!dead[y] && drops(x, y, xHasY)) dead[y] = 1;
+            } else if (drops(y, x, xHasY)) {
+                dead[x] = 1;
+                break;
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace kaon
