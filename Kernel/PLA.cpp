@@ -282,36 +282,52 @@ void PLA::RemoveContainedTerms() {
         ++bucketStart[key[k] + 1];
     }
     for (std::size_t b = 0; b < bucketCount; ++b) bucketStart[b + 1] += bucketStart[b];
+    // Within a bucket by output row, then by falling '-' count: a term
+    // without '~' outputs reads only the run of its own row.
+    std::vector<std::uint32_t> order(n);
+    for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<std::uint32_t>(k);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+        return group[x] != group[y] ? group[x] < group[y] : dcs[x] > dcs[y];
+    });
     std::vector<std::uint32_t> filed(n);
     {
         std::vector<std::uint32_t> next(bucketStart.begin(), bucketStart.end() - 1);
-        for (std::size_t k = 0; k < n; ++k) filed[next[key[k]]++] = static_cast<std::uint32_t>(k);
+        for (const std::uint32_t k : order) filed[next[key[k]]++] = k;
     }
+    // Whether a term of bucket k makes b redundant.
+    const auto bucketHolds = [&](std::uint32_t k, std::size_t b) {
+        const std::uint32_t* first = filed.data() + bucketStart[k];
+        const std::uint32_t* last = filed.data() + bucketStart[k + 1];
+        if (open[b]) return std::any_of(first, last, [&](std::uint32_t a) { return makesRedundantAt(a, b); });
+        for (const std::uint32_t* at = std::lower_bound(first, last, group[b], [&](std::uint32_t a, std::uint32_t g) {
+                 return group[a] < g;
+             });
+             at != last && group[*at] == group[b] && dcs[*at] > dcs[b]; ++at) {
+            if (makesRedundantAt(*at, b)) return true;
+        }
+        return false;
+    };
 
     std::vector<std::uint8_t> redundant(n, 0);
     std::vector<std::uint32_t> power(keyInput.size() + 1, 1);
     for (std::size_t d = 0; d < keyInput.size(); ++d) power[d + 1] = 3 * power[d];
-    std::vector<std::uint32_t> freeDigit;  // powers of 3 of the key digits that may also be '-'
+    std::vector<std::uint32_t> raise;  // per key input b fixes, what a '-' there adds to b's key
+    std::vector<std::uint32_t> keys;   // the keys a term containing b can have
     for (std::size_t b = 0; b < n; ++b) {
-        // The all-'-' key at b's free digits, b's value at its fixed ones.
-        std::uint32_t base = 0;
-        freeDigit.clear();
+        raise.clear();
+        keys.assign(1, key[b]);
         for (std::size_t d = 0; d < keyInput.size(); ++d) {
             const std::uint32_t v = digit(b, keyInput[d]);
-            base += v * power[d];
-            if (v != 2) freeDigit.push_back(power[d]);
+            if (v != 2) raise.push_back((2 - v) * power[d]);
         }
-        const std::uint32_t combos = std::uint32_t{1} << freeDigit.size();
-        for (std::uint32_t mask = 0; mask < combos && !redundant[b]; ++mask) {
-            // Bit j of mask turns free digit j into '-'.
-            std::uint32_t k = base;
-            for (std::size_t j = 0; j < freeDigit.size(); ++j)
-                if ((mask >> j) & 1u) k += freeDigit[j] * (2 - (base / freeDigit[j]) % 3);
-            for (std::uint32_t at = bucketStart[k]; at < bucketStart[k + 1]; ++at) {
-                if (makesRedundantAt(filed[at], b)) {
-                    redundant[b] = 1;
-                    break;
-                }
+        // Bit j of a mask raises the j-th of them.
+        keys.resize(std::size_t{1} << raise.size());
+        for (std::size_t mask = 1; mask < keys.size(); ++mask)
+            keys[mask] = keys[mask & (mask - 1)] + raise[static_cast<std::size_t>(std::countr_zero(mask))];
+        for (const std::uint32_t k : keys) {
+            if (bucketStart[k] != bucketStart[k + 1] && bucketHolds(k, b)) {
+                redundant[b] = 1;
+                break;
             }
         }
     }
