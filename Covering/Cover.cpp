@@ -39,24 +39,18 @@ void requireSolution(const CovMatrix& matrix, const std::vector<std::int32_t>& s
     }
 }
 
-// The matrix whose column j holds the set bits of *vectors[j] from bit
-// begin to bit begin + rows, numbered from begin.
-CovMatrix matrixOfVectors(std::uint32_t begin, std::uint32_t rows, const std::vector<const bitvector*>& vectors) {
+// The matrix whose column j holds the rows of *lists[j] from row begin to
+// row begin + rows, numbered from begin.
+CovMatrix matrixOfLists(std::uint32_t begin, std::uint32_t rows, const std::vector<const std::vector<std::uint32_t>*>& lists) {
     const std::uint32_t end = begin + rows;
-    const auto forEachRow = [&](const bitvector& v, auto f) {
-        if (rows == 0) return;
-        const bitvector::word_type* words = v.data();
-        for (std::uint32_t w = begin / 32; w <= (end - 1) / 32; ++w) {
-            std::uint32_t bits = words[w];
-            if (w == begin / 32) bits &= ~std::uint32_t{0} << (begin % 32);
-            if (w == (end - 1) / 32) bits &= bitvector::maskFor(end);
-            for (; bits != 0; bits &= bits - 1) f(w * 32 + static_cast<std::uint32_t>(std::countr_zero(bits)) - begin);
-        }
+    const auto slice = [&](const std::vector<std::uint32_t>& list) {
+        const auto first = std::lower_bound(list.begin(), list.end(), begin);
+        return std::make_pair(first, std::lower_bound(first, list.end(), end));
     };
-    std::vector<std::uint32_t> start(vectors.size() + 1, 0);
-    for (std::size_t j = 0; j < vectors.size(); ++j) {
-        std::size_t count = 0;
-        forEachRow(*vectors[j], [&](std::uint32_t) { ++count; });
+    std::vector<std::uint32_t> start(lists.size() + 1, 0);
+    for (std::size_t j = 0; j < lists.size(); ++j) {
+        const auto [first, last] = slice(*lists[j]);
+        const auto count = static_cast<std::size_t>(last - first);
         if (start[j] + count > std::numeric_limits<std::uint32_t>::max()) {
             throw RuntimeException("CovMatrix: Not enough memory");
         }
@@ -64,7 +58,10 @@ CovMatrix matrixOfVectors(std::uint32_t begin, std::uint32_t rows, const std::ve
     }
     std::vector<std::uint32_t> ids;
     ids.reserve(start.back());
-    for (const bitvector* v : vectors) forEachRow(*v, [&](std::uint32_t r) { ids.push_back(r); });
+    for (const std::vector<std::uint32_t>* list : lists) {
+        const auto [first, last] = slice(*list);
+        for (auto r = first; r != last; ++r) ids.push_back(*r - begin);
+    }
     return CovMatrix(rows, std::move(start), std::move(ids));
 }
 
@@ -113,19 +110,13 @@ void Cover::ResolveUndefOutputs() {
 
 void Cover::ComputeCoverVector(Term& term) {
     loadRows();
+    if (term.coverKnown) return;
+    term.coverKnown = true;
+    term.coverRows.clear();
     const std::uint32_t m = source.nOutputs;
-    const std::uint32_t rows = outputRowStart[m];
-    if (rows == 0) {
-        term.coverVector = bitvector();
-        return;
-    }
-    // A vector of the problem's size is this term's, computed before.
-    if (term.coverVector.size() == rows) return;
+    if (outputRowStart[m] == 0) return;
 
-    // The vector starts as zeros; only the rows of the outputs the term
-    // drives need a containment test.
-    term.coverVector.assign(rows, false);
-    bitvector::word_type* whole = term.coverVector.data();
+    // Only the rows of the outputs the term drives need a containment test.
     const bool sameWidth = term.size() == source.nInputs;
     const std::size_t w = rowWordCount;
     packedTerm.resize(2 * w);
@@ -145,7 +136,7 @@ void Cover::ComputeCoverVector(Term& term) {
             for (std::uint32_t k = begin; k < end; ++k, row += 2 * w) {
                 std::uint32_t clash = 0;
                 for (std::size_t j = 0; j < w; ++j) clash |= termCare[j] & (~row[j] | (termValue[j] ^ row[w + j]));
-                if (clash == 0) whole[k / 32] |= bitvector::word_type{1} << (k % 32);
+                if (clash == 0) term.coverRows.push_back(k);
             }
             continue;
         }
@@ -163,11 +154,11 @@ void Cover::ComputeCoverVector(Term& term) {
         part[words - 1] &= bitvector::maskFor(end - begin);
         for (std::size_t b = 0; b < words; ++b) {
             for (std::uint32_t bits = part[b]; bits != 0; bits &= bits - 1) {
-                const std::uint32_t k = begin + static_cast<std::uint32_t>(32 * b + static_cast<std::size_t>(std::countr_zero(bits)));
-                whole[k / 32] |= bitvector::word_type{1} << (k % 32);
+                term.coverRows.push_back(begin + static_cast<std::uint32_t>(32 * b + static_cast<std::size_t>(std::countr_zero(bits))));
             }
         }
     }
+    term.coverRows.shrink_to_fit();
 }
 
 void Cover::ComputeCoverVectors() {
@@ -181,16 +172,14 @@ void Cover::RemoveDominatedTerms() {
     const auto n = static_cast<std::uint32_t>(pool.size());
     std::vector<PLA::iterator> term;
     term.reserve(n);
-    for (auto it = pool.Terms().begin(); it != pool.Terms().end(); ++it) term.push_back(it);
-    const std::uint32_t rows = term[0]->coverVector.size();
-    SubsetTable coverage;
-    coverage.reset(n, rows);
     std::vector<std::int32_t> dc(n);
-    for (std::uint32_t k = 0; k < n; ++k) {
-        const bitvector& v = term[k]->coverVector;
-        if (v.size() != rows) throw RuntimeException("bitvector::contains: comparing vectors of different sizes");
-        coverage.addWords(k, v.data(), v.wordCount(), v.lastWordMask());
-        dc[k] = term[k]->countDc();
+    SubsetTable coverage;
+    coverage.resetLists(outputRowStart[source.nOutputs]);
+    for (auto it = pool.Terms().begin(); it != pool.Terms().end(); ++it) {
+        dc[term.size()] = it->countDc();
+        term.push_back(it);
+        coverage.beginSet();
+        for (const std::uint32_t r : it->coverRows) coverage.addNext(r);
     }
     coverage.seal();
 
@@ -212,17 +201,16 @@ PLA Cover::Run() {
         }
     }
     ComputeCoverVectors();
-    const std::uint32_t rows = pool.size() == 0 ? 0 : pool.Terms().front().coverVector.size();
+    loadRows();
     pool.BuildIndex();
-    std::vector<const bitvector*> vectors(pool.size());
+    std::vector<const std::vector<std::uint32_t>*> lists(pool.size());
     std::vector<std::int32_t> costs(pool.size());
     for (const Term& term : pool.Terms()) {
-        if (term.coverVector.size() != rows) throw RuntimeException("Cover::Run:: Bad size of cover vector");
         const auto c = static_cast<std::size_t>(term.termIndex);
-        vectors[c] = &term.coverVector;
+        lists[c] = &term.coverRows;
         costs[c] = static_cast<std::int32_t>(pool.nInputs) - term.countDc() + 1;
     }
-    CovMatrix matrix = matrixOfVectors(0, rows, vectors);
+    CovMatrix matrix = matrixOfLists(0, outputRowStart[source.nOutputs], lists);
     matrix.costs = std::move(costs);
 
     const float start = ProcessCpuSeconds();
@@ -242,18 +230,17 @@ void Cover::Sparse_output(PLA& result) {
     std::vector<std::uint8_t> disconnected(result.size(), 0);
     std::vector<std::uint8_t> chosen;
     loadRows();
-    const std::uint32_t allRows = outputRowStart[result.nOutputs];
     for (std::uint32_t i = 0; i < result.nOutputs; ++i) {
-        // The problem of output i: its rows, the slice of every cover vector.
+        // The problem of output i: its rows, the slice of every term's rows.
         const std::uint32_t begin = outputRowStart[i];
         const std::uint32_t rows = outputRowStart[i + 1] - begin;
-        std::vector<const bitvector*> vectors;
+        std::vector<const std::vector<std::uint32_t>*> lists;
         for (const Term& term : result.Terms()) {
-            if (term.coverVector.size() != allRows) throw RuntimeException("Cover::Sparse_output:: Bad size of cover vector");
-            if (term.isOM_1(i)) vectors.push_back(&term.coverVector);
+            if (!term.coverKnown) throw RuntimeException("Cover::Sparse_output:: Bad size of cover vector");
+            if (term.isOM_1(i)) lists.push_back(&term.coverRows);
         }
-        const auto columns = static_cast<std::uint32_t>(vectors.size());
-        const CovMatrix matrix = matrixOfVectors(begin, rows, vectors);
+        const auto columns = static_cast<std::uint32_t>(lists.size());
+        const CovMatrix matrix = matrixOfLists(begin, rows, lists);
 
         const std::vector<std::int32_t> solution = SolveMatrix(matrix);
         chosen.assign(columns, 0);

@@ -98,10 +98,11 @@ bool HeurCover::ColDominanceRemoval() {
     std::uint32_t slot = 0;
     for (std::uint32_t r = rows.begin(); r != rows.end(); r = rows.next[r]) rowSlot[r] = slot++;
     slotColumn.clear();
-    sets.reset(nColumns, nRows);
+    sets.resetLists(nRows);
     for (std::uint32_t c = columns.begin(); c != columns.end(); c = columns.next[c]) {
         compactColumn(c);
-        for (std::uint32_t k = colStart[c]; k < colEnd[c]; ++k) sets.add(slotColumn.size(), rowSlot[colRows[k]]);
+        sets.beginSet();
+        for (std::uint32_t k = colStart[c]; k < colEnd[c]; ++k) sets.addNext(rowSlot[colRows[k]]);
         slotColumn.push_back(c);
     }
     sets.seal();

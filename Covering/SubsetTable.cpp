@@ -4,21 +4,10 @@
 
 namespace kaon {
 
-namespace {
-
-// Calls f(e) for every element e of a packed row, between words lo and hi.
-template <typename F>
-void forEachElement(const std::uint64_t* row, std::uint32_t lo, std::uint32_t hi, F f) {
-    for (std::uint32_t w = lo; w < hi; ++w) {
-        for (std::uint64_t bits = row[w]; bits != 0; bits &= bits - 1) {
-            f(w * 64u + static_cast<std::uint32_t>(std::countr_zero(bits)));
-        }
-    }
-}
-
-}  // namespace
-
 void SubsetTable::reset(std::size_t n, std::size_t bits) {
+    asLists = false;
+    listStart.clear();
+    listElements.clear();
     wordsPerSet = (bits + 63) / 64;
     data.assign(n * wordsPerSet, 0);
     extent.assign(n, Extent{0, 0, 0, 0});
@@ -34,47 +23,102 @@ void SubsetTable::addWords(std::size_t set, const std::uint32_t* words, std::siz
     }
 }
 
+void SubsetTable::resetLists(std::size_t bits) {
+    asLists = true;
+    universe = bits;
+    listStart.clear();
+    listElements.clear();
+    holderStart.assign(bits + 1, 0);
+}
+
+void SubsetTable::closeLists() {
+    const std::size_t n = listStart.size();
+    listStart.push_back(static_cast<std::uint32_t>(listElements.size()));
+    extent.assign(n, Extent{0, 0, 0, 0});
+    const std::size_t words = (universe + 63) / 64;
+    if (n * words * sizeof(std::uint64_t) > listElements.size() * sizeof(std::uint32_t)) return;
+    asLists = false;
+    wordsPerSet = words;
+    data.assign(n * words, 0);
+    for (std::size_t s = 0; s < n; ++s) {
+        for (std::uint32_t k = listStart[s]; k < listStart[s + 1]; ++k) add(s, listElements[k]);
+    }
+    listStart.clear();
+    listElements.clear();
+}
+
 void SubsetTable::seal() {
+    if (asLists) closeLists();
     const auto n = static_cast<std::uint32_t>(extent.size());
     for (std::uint32_t s = 0; s < n; ++s) {
-        const std::uint64_t* row = data.data() + s * wordsPerSet;
         Extent e{0, 0, 0, 0};
-        for (std::size_t w = 0; w < wordsPerSet; ++w) {
-            if (row[w] == 0) continue;
-            if (e.population == 0) e.first = static_cast<std::uint32_t>(w);
-            e.last = static_cast<std::uint32_t>(w + 1);
-            e.population += static_cast<std::uint32_t>(std::popcount(row[w]));
-            e.signature |= row[w];
+        if (asLists) {
+            for (std::uint32_t k = listStart[s]; k < listStart[s + 1]; ++k) {
+                e.signature |= std::uint64_t{1} << (listElements[k] % 64);
+            }
+            e.population = listStart[s + 1] - listStart[s];
+            if (e.population != 0) {
+                e.first = listElements[listStart[s]] / 64;
+                e.last = listElements[listStart[s + 1] - 1] / 64 + 1;
+            }
+        } else {
+            const std::uint64_t* row = data.data() + s * wordsPerSet;
+            for (std::size_t w = 0; w < wordsPerSet; ++w) {
+                if (row[w] == 0) continue;
+                if (e.population == 0) e.first = static_cast<std::uint32_t>(w);
+                e.last = static_cast<std::uint32_t>(w + 1);
+                e.population += static_cast<std::uint32_t>(std::popcount(row[w]));
+                e.signature |= row[w];
+            }
         }
         extent[s] = e;
-        forEachElement(row, e.first, e.last, [&](std::uint32_t x) { ++holderStart[x + 1]; });
+        forEachElement(s, [&](std::uint32_t x) { ++holderStart[x + 1]; });
     }
     for (std::size_t x = 1; x < holderStart.size(); ++x) holderStart[x] += holderStart[x - 1];
     holders.resize(holderStart.back());
     std::vector<std::uint32_t> fill(holderStart.begin(), holderStart.end() - 1);
-    for (std::uint32_t s = 0; s < n; ++s) {
-        forEachElement(data.data() + s * wordsPerSet, extent[s].first, extent[s].last,
-                       [&](std::uint32_t x) { holders[fill[x]++] = s; });
-    }
+    for (std::uint32_t s = 0; s < n; ++s) forEachElement(s, [&](std::uint32_t x) { holders[fill[x]++] = s; });
     stamp.assign(n, n);
 }
 
 std::size_t SubsetTable::first(std::size_t set) const noexcept {
+    if (asLists) return listElements[listStart[set]];
     const std::uint64_t* row = data.data() + set * wordsPerSet;
     const std::uint32_t w = extent[set].first;
     return std::size_t{w} * 64 + static_cast<std::size_t>(std::countr_zero(row[w]));
 }
 
+void SubsetTable::compareLists(std::size_t a, std::size_t b, bool& aHasB, bool& bHasA) const {
+    const std::uint32_t* x = listElements.data() + listStart[a];
+    const std::uint32_t* const xEnd = listElements.data() + listStart[a + 1];
+    const std::uint32_t* y = listElements.data() + listStart[b];
+    const std::uint32_t* const yEnd = listElements.data() + listStart[b + 1];
+    // One merge of the two lists: an element of only one list rules out
+    // that list in the other.
+    while (x != xEnd && y != yEnd && (aHasB || bHasA)) {
+        if (*x == *y) {
+            ++x;
+            ++y;
+        } else if (*x < *y) {
+            bHasA = false;
+            ++x;
+        } else {
+            aHasB = false;
+            ++y;
+        }
+    }
+    if (x != xEnd) bHasA = false;
+    if (y != yEnd) aHasB = false;
+}
+
 void SubsetTable::laterCandidates(std::uint32_t set, const std::vector<std::uint8_t>& dead) {
     const auto n = static_cast<std::uint32_t>(extent.size());
-    const std::uint64_t* row = data.data() + set * wordsPerSet;
-    const Extent& e = extent[set];
     std::size_t work = 0;
-    forEachElement(row, e.first, e.last, [&](std::uint32_t x) { work += holderStart[x + 1] - holderStart[x]; });
+    forEachElement(set, [&](std::uint32_t x) { work += holderStart[x + 1] - holderStart[x]; });
 
     candidates.clear();
     if (3 * work < n - set - 1) {
-        forEachElement(row, e.first, e.last, [&](std::uint32_t x) {
+        forEachElement(set, [&](std::uint32_t x) {
             for (std::uint32_t k = holderStart[x]; k < holderStart[x + 1]; ++k) {
                 const std::uint32_t b = holders[k];
                 if (b > set && !dead[b] && stamp[b] != set) {

@@ -1,6 +1,9 @@
-// A table of sets over one universe, one packed row of 64-bit words per set,
-// for the dominance passes of the covering: the pool terms over the rows
-// they cover, and the columns of a covering matrix over the remaining rows.
+// A table of sets over one universe for the dominance passes of the
+// covering: the pool terms over the rows they cover, and the columns of a
+// covering matrix over the remaining rows. A set is either a packed row of
+// 64-bit words or a list of its elements: the pool terms each cover a few of
+// the many rows of a whole function, where packed rows would take a bit per
+// row and term.
 //
 // Each row keeps its population, the range of its non-zero words and the or
 // of its words, so most pairs are told apart without touching a word, and
@@ -26,6 +29,14 @@ public:
     // Or-s 32-bit words (element i in word i / 32) into a set; the last word
     // is taken under lastMask.
     void addWords(std::size_t set, const std::uint32_t* words, std::size_t count, std::uint32_t lastMask);
+    // Starts a table of sets given as element lists over a universe of
+    // `bits` elements: beginSet opens the next set, addNext adds an element
+    // to it, greater than the one before. Keeps the storage of earlier calls.
+    // The table holds them as lists, or as packed rows where those take less
+    // memory.
+    void resetLists(std::size_t bits);
+    void beginSet() { listStart.push_back(static_cast<std::uint32_t>(listElements.size())); }
+    void addNext(std::uint32_t element) { listElements.push_back(element); }
     // Computes populations, ranges and which sets hold each element; call
     // after the last add.
     void seal();
@@ -76,13 +87,37 @@ private:
     // element with it (disjoint non-empty sets never contain each other), or
     // simply all later ones when gathering costs more.
     void laterCandidates(std::uint32_t set, const std::vector<std::uint8_t>& dead);
+    // Calls f(e) for every element e of a set, increasing.
+    template <typename F>
+    void forEachElement(std::uint32_t set, F f) const;
+    // Ends the lists; packs them into rows when those are smaller.
+    void closeLists();
+    // compare on element lists, for sets that passed the extent tests.
+    void compareLists(std::size_t a, std::size_t b, bool& aHasB, bool& bHasA) const;
 
+    bool asLists = false;  // the sets are in listStart / listElements, not in data
+    std::size_t universe = 0;
     std::size_t wordsPerSet = 0;
     std::vector<std::uint64_t> data;
+    std::vector<std::uint32_t> listStart, listElements;
     std::vector<Extent> extent;
     std::vector<std::uint32_t> holderStart, holders;  // per element, the sets holding it
     std::vector<std::uint32_t> stamp, candidates;
 };
+
+template <typename F>
+inline void SubsetTable::forEachElement(std::uint32_t set, F f) const {
+    if (asLists) {
+        for (std::uint32_t k = listStart[set]; k < listStart[set + 1]; ++k) f(listElements[k]);
+        return;
+    }
+    const std::uint64_t* row = data.data() + set * wordsPerSet;
+    for (std::uint32_t w = extent[set].first; w < extent[set].last; ++w) {
+        for (std::uint64_t bits = row[w]; bits != 0; bits &= bits - 1) {
+            f(w * 64u + static_cast<std::uint32_t>(std::countr_zero(bits)));
+        }
+    }
+}
 
 inline void SubsetTable::compare(std::size_t a, std::size_t b, bool& aHasB, bool& bHasA) const {
     const Extent& ea = extent[a];
@@ -93,6 +128,10 @@ inline void SubsetTable::compare(std::size_t a, std::size_t b, bool& aHasB, bool
     bHasA = ea.population == 0 || (ea.population <= eb.population && (ea.signature & ~eb.signature) == 0 &&
                                    eb.first <= ea.first && ea.last <= eb.last);
     if (!aHasB && !bHasA) return;
+    if (asLists) {
+        compareLists(a, b, aHasB, bHasA);
+        return;
+    }
     // Outside the common range at most one row has bits, and the flags above
     // already account for them.
     const std::uint32_t lo = std::max(ea.first, eb.first);
@@ -185,19 +224,15 @@ bool SubsetTable::markDominatedBy(std::vector<std::uint8_t>& dead, Drops drops, 
             continue;
         }
         if (dead[x]) continue;
-        const std::uint64_t* row = data.data() + x * wordsPerSet;
         std::uint32_t rare = 0;
         std::uint32_t rareCount = ~std::uint32_t{0};
-        for (std::uint32_t w = extent[x].first; w < extent[x].last; ++w) {
-            for (std::uint64_t bits = row[w]; bits != 0; bits &= bits - 1) {
-                const std::uint32_t e = w * 64u + static_cast<std::uint32_t>(std::countr_zero(bits));
-                const std::uint32_t count = holderStart[e + 1] - holderStart[e];
-                if (count < rareCount) {
-                    rareCount = count;
-                    rare = e;
-                }
+        forEachElement(x, [&](std::uint32_t e) {
+            const std::uint32_t count = holderStart[e + 1] - holderStart[e];
+            if (count < rareCount) {
+                rareCount = count;
+                rare = e;
             }
-        }
+        });
         for (std::uint32_t k = holderStart[rare]; k < holderStart[rare + 1]; ++k) {
             const std::uint32_t y = holders[k];
             if (y == x) continue;

@@ -17,7 +17,7 @@
 //    the call stack: their depth grows with the input count, and a wide
 //    function must not depend on the thread's stack size.
 //  - Identical cubes are paired word-wise; large merges pair them through a
-//    hash index instead of a quadratic scan.
+//    hash table of chains instead of a quadratic scan or a sorted index.
 // The functions of the header are thin adapters over this engine, except the
 // few small steps that the engine folds into its masks.
 #include "Kernel/Complement.h"
@@ -112,8 +112,6 @@ private:
 // Below this many row pairs a plain scan beats building a hash index.
 constexpr std::size_t scanLimit = 256;
 
-using HashIndex = std::vector<std::pair<std::uint64_t, std::size_t>>;
-
 // Moves to R, in A's order, every row of A that has an identical row in B,
 // and releases its partner: the first row of B, in B's order, not yet paired.
 // Identical partners are interchangeable, so which of the two is kept does
@@ -135,22 +133,26 @@ void movePairs(RowStore& store, Ids& A, Ids& B, Ids& R) {
             R.push_back(a);
         }
     } else {
-        // B's positions sorted by hash; a stable sort keeps B's order among
-        // equal hashes. Local, because the largest merges make it as long
-        // as the complement itself.
-        HashIndex index;
-        index.reserve(B.size());
-        for (std::size_t k = 0; k < B.size(); ++k) index.emplace_back(store.hash(B[k]), k);
-        std::stable_sort(index.begin(), index.end(),
-                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        // B's positions chained by hash slot, each chain in B's order, so the
+        // first identical row found is B's first. Local, because the largest
+        // merges make it as long as the complement itself.
+        const std::size_t slots = std::bit_ceil(B.size());
+        std::vector<std::uint32_t> chainHead(slots, gone);
+        std::vector<std::uint32_t> chainNext(B.size());
+        std::vector<std::uint64_t> chainHash(B.size());
+        for (std::size_t k = B.size(); k-- > 0;) {
+            const std::uint64_t h = store.hash(B[k]);
+            const std::size_t slot = h & (slots - 1);
+            chainHash[k] = h;
+            chainNext[k] = chainHead[slot];
+            chainHead[slot] = static_cast<std::uint32_t>(k);
+        }
         for (std::uint32_t a : A) {
             const std::uint64_t h = store.hash(a);
-            auto entry = std::lower_bound(index.begin(), index.end(), h,
-                                          [](const auto& x, std::uint64_t key) { return x.first < key; });
             bool paired = false;
-            for (; entry != index.end() && entry->first == h; ++entry) {
-                std::uint32_t& b = B[entry->second];
-                if (b == gone || !store.same(a, b)) continue;
+            for (std::uint32_t k = chainHead[h & (slots - 1)]; k != gone; k = chainNext[k]) {
+                std::uint32_t& b = B[k];
+                if (chainHash[k] != h || b == gone || !store.same(a, b)) continue;
                 store.release(b);
                 b = gone;
                 R.push_back(a);

@@ -73,7 +73,8 @@ public:
     // Working fields, see the owners that use them.
     std::int32_t termIndex = -1;                 // position in the container's index
     bool mark = false;                           // FC-Min: term to delete
-    bitvector coverVector;                       // covering: one bit per row of the whole problem
+    std::vector<std::uint32_t> coverRows;        // covering: the rows of the whole problem it contains, increasing
+    bool coverKnown = false;                     // covering: coverRows is computed
 
 private:
     mutable std::int32_t dcCount = -1;

@@ -208,35 +208,28 @@ void PLA::RemoveContainedTerms() {
     // Among distinct terms "makes redundant" is a strict partial order, and
     // the pairwise walk (each term against every later one, the redundant
     // one of a pair deleted) keeps exactly its maximal terms: every survivor
-    // pair was compared, and a maximal term is never deleted. So each term
-    // is tested only against the terms that can make it redundant: a term
-    // without '~' outputs only by one with the same output row and more
-    // '-' inputs; a term with '~' outputs by any other.
+    // pair was compared, and a maximal term is never deleted. So a term goes
+    // when any other term makes it redundant, whichever is found first: a
+    // term without '~' outputs one with the same output row and more '-'
+    // inputs; a term with '~' outputs any other with at least as many.
     const std::size_t n = terms.size();
     const std::size_t w = (static_cast<std::size_t>(nInputs) + 31) / 32;
     std::vector<Term*> term;
     term.reserve(n);
     for (Term& t : terms) term.push_back(&t);
-    std::vector<std::uint32_t> packed(2 * w * n);
+    const bool sameWidth = std::all_of(term.begin(), term.end(), [&](const Term* t) { return t->size() == nInputs; });
+    std::vector<std::uint32_t> packed(sameWidth ? 2 * w * n : 0);
     std::vector<std::int32_t> dcs(n);
     std::vector<std::uint8_t> open(n, 0);
     std::vector<std::uint32_t> group(n);
     std::unordered_map<std::string_view, std::uint32_t> groupOf;
-    std::vector<std::size_t> partial;
     for (std::size_t k = 0; k < n; ++k) {
         const Term& t = *term[k];
-        if (t.size() == nInputs) t.pack(packed.data() + 2 * w * k);
+        if (sameWidth) t.pack(packed.data() + 2 * w * k);
         dcs[k] = t.countDc();
         open[k] = t.omString().find('~') != std::string::npos;
-        if (open[k]) partial.push_back(k);
         group[k] = groupOf.try_emplace(t.omString(), static_cast<std::uint32_t>(groupOf.size())).first->second;
     }
-    std::vector<std::vector<std::size_t>> members(groupOf.size());
-    for (std::size_t k = 0; k < n; ++k)
-        if (!open[k]) members[group[k]].push_back(k);
-    for (auto& m : members)
-        std::stable_sort(m.begin(), m.end(), [&](std::size_t x, std::size_t y) { return dcs[x] > dcs[y]; });
-
     const auto cubeContains = [&](std::size_t a, std::size_t b) {
         const std::uint32_t* ca = packed.data() + 2 * w * a;
         const std::uint32_t* cb = packed.data() + 2 * w * b;
@@ -244,47 +237,97 @@ void PLA::RemoveContainedTerms() {
             if ((ca[j] & (~cb[j] | (ca[w + j] ^ cb[w + j]))) != 0) return false;
         return true;
     };
-    const bool sameWidth = std::all_of(term.begin(), term.end(), [&](const Term* t) { return t->size() == nInputs; });
-    std::vector<std::uint8_t> redundant(n, 0);
-    for (const auto& m : members) {
-        for (std::size_t j = 1; j < m.size(); ++j) {
-            const std::size_t b = m[j];
-            for (std::size_t i = 0; i < j && dcs[m[i]] > dcs[b]; ++i) {
-                const std::size_t a = m[i];
-                if (sameWidth ? cubeContains(a, b) : makesRedundant(*term[a], *term[b])) {
-                    redundant[b] = 1;
-                    break;
-                }
-            }
+    const auto makesRedundantAt = [&](std::size_t a, std::size_t b) {
+        if (a == b) return false;
+        if (!open[b]) {
+            return !open[a] && group[a] == group[b] && dcs[a] > dcs[b] &&
+                   (sameWidth ? cubeContains(a, b) : makesRedundant(*term[a], *term[b]));
         }
+        return dcs[a] >= dcs[b] && (!sameWidth || cubeContains(a, b)) && makesRedundant(*term[a], *term[b]);
+    };
+
+    // The terms are filed by their values at a few inputs, those fixed in
+    // most terms, a base-3 digit each (0, 1, 2 for '-'). A container has
+    // '-' or the contained term's value at each of them, so a term is tested
+    // only against the buckets of such keys: for random cubes a small share
+    // of all terms, where a walk over every term made the pass quadratic.
+    std::vector<std::uint32_t> keyInput;
+    if (sameWidth) {
+        std::vector<std::size_t> fixedCount(nInputs, 0);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::uint32_t* care = packed.data() + 2 * w * k;
+            for (std::size_t j = 0; j < w; ++j)
+                for (std::uint32_t bits = care[j]; bits != 0; bits &= bits - 1)
+                    ++fixedCount[32 * j + static_cast<std::size_t>(std::countr_zero(bits))];
+        }
+        std::vector<std::uint32_t> byCount(nInputs);
+        for (std::uint32_t p = 0; p < nInputs; ++p) byCount[p] = p;
+        std::stable_sort(byCount.begin(), byCount.end(),
+                         [&](std::uint32_t x, std::uint32_t y) { return fixedCount[x] > fixedCount[y]; });
+        // Up to about two buckets per term.
+        for (std::size_t buckets = 3; keyInput.size() < nInputs && buckets <= 2 * n; buckets *= 3)
+            keyInput.push_back(byCount[keyInput.size()]);
     }
-    if (!partial.empty()) {
-        // A term with '~' outputs goes only for one with its value at each of
-        // its other outputs: the terms with the same value at one of them,
-        // the output whose list is shortest, by falling '-' count.
-        const auto slot = [](char c) { return c == '0' ? 0u : c == '1' ? 1u : 2u; };
-        std::vector<std::vector<std::size_t>> having(3 * static_cast<std::size_t>(nOutputs));
-        std::vector<std::size_t> everyTerm(n);
-        for (std::size_t k = 0; k < n; ++k) everyTerm[k] = k;
-        std::stable_sort(everyTerm.begin(), everyTerm.end(), [&](std::size_t x, std::size_t y) { return dcs[x] > dcs[y]; });
-        for (const std::size_t k : everyTerm) {
-            const std::string& om = term[k]->omString();
-            for (std::uint32_t i = 0; i < om.size() && i < nOutputs; ++i)
-                if (om[i] != '~') having[3 * i + slot(om[i])].push_back(k);
+    std::size_t bucketCount = 1;
+    for (std::size_t d = 0; d < keyInput.size(); ++d) bucketCount *= 3;
+    const auto digit = [&](std::size_t k, std::uint32_t p) -> std::uint32_t {
+        const std::uint32_t* c = packed.data() + 2 * w * k;
+        const std::uint32_t bit = std::uint32_t{1} << (p % 32);
+        return (c[p / 32] & bit) == 0 ? 2u : (c[w + p / 32] & bit) != 0 ? 1u : 0u;
+    };
+    std::vector<std::uint32_t> key(n, 0);
+    std::vector<std::uint32_t> bucketStart(bucketCount + 1, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        for (std::size_t d = keyInput.size(); d-- > 0;) key[k] = 3 * key[k] + digit(k, keyInput[d]);
+        ++bucketStart[key[k] + 1];
+    }
+    for (std::size_t b = 0; b < bucketCount; ++b) bucketStart[b + 1] += bucketStart[b];
+    // Within a bucket by output row, then by falling '-' count: a term
+    // without '~' outputs reads only the run of its own row.
+    std::vector<std::uint32_t> order(n);
+    for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<std::uint32_t>(k);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+        return group[x] != group[y] ? group[x] < group[y] : dcs[x] > dcs[y];
+    });
+    std::vector<std::uint32_t> filed(n);
+    {
+        std::vector<std::uint32_t> next(bucketStart.begin(), bucketStart.end() - 1);
+        for (const std::uint32_t k : order) filed[next[key[k]]++] = k;
+    }
+    // Whether a term of bucket k makes b redundant.
+    const auto bucketHolds = [&](std::uint32_t k, std::size_t b) {
+        const std::uint32_t* first = filed.data() + bucketStart[k];
+        const std::uint32_t* last = filed.data() + bucketStart[k + 1];
+        if (open[b]) return std::any_of(first, last, [&](std::uint32_t a) { return makesRedundantAt(a, b); });
+        for (const std::uint32_t* at = std::lower_bound(first, last, group[b], [&](std::uint32_t a, std::uint32_t g) {
+                 return group[a] < g;
+             });
+             at != last && group[*at] == group[b] && dcs[*at] > dcs[b]; ++at) {
+            if (makesRedundantAt(*at, b)) return true;
         }
-        for (const std::size_t b : partial) {
-            const std::string& om = term[b]->omString();
-            const std::vector<std::size_t>* shortest = &everyTerm;
-            for (std::uint32_t i = 0; i < om.size() && i < nOutputs; ++i) {
-                const std::vector<std::size_t>& list = having[3 * i + slot(om[i])];
-                if (om[i] != '~' && list.size() < shortest->size()) shortest = &list;
-            }
-            for (const std::size_t a : *shortest) {
-                if (dcs[a] < dcs[b]) break;
-                if (a != b && makesRedundant(*term[a], *term[b])) {
-                    redundant[b] = 1;
-                    break;
-                }
+        return false;
+    };
+
+    std::vector<std::uint8_t> redundant(n, 0);
+    std::vector<std::uint32_t> power(keyInput.size() + 1, 1);
+    for (std::size_t d = 0; d < keyInput.size(); ++d) power[d + 1] = 3 * power[d];
+    std::vector<std::uint32_t> raise;  // per key input b fixes, what a '-' there adds to b's key
+    std::vector<std::uint32_t> keys;   // the keys a term containing b can have
+    for (std::size_t b = 0; b < n; ++b) {
+        raise.clear();
+        keys.assign(1, key[b]);
+        for (std::size_t d = 0; d < keyInput.size(); ++d) {
+            const std::uint32_t v = digit(b, keyInput[d]);
+            if (v != 2) raise.push_back((2 - v) * power[d]);
+        }
+        // Bit j of a mask raises the j-th of them.
+        keys.resize(std::size_t{1} << raise.size());
+        for (std::size_t mask = 1; mask < keys.size(); ++mask)
+            keys[mask] = keys[mask & (mask - 1)] + raise[static_cast<std::size_t>(std::countr_zero(mask))];
+        for (const std::uint32_t k : keys) {
+            if (bucketStart[k] != bucketStart[k + 1] && bucketHolds(k, b)) {
+                redundant[b] = 1;
+                break;
             }
         }
     }

@@ -34,11 +34,7 @@ PLA function(int inputs, int outputs, const Lines& terms) {
     return makePLA(text + ".e\n");
 }
 
-std::string bits(const bitvector& v) {
-    std::string s;
-    for (std::uint32_t i = 0; i < v.size(); ++i) s += v.get(i) ? '1' : '0';
-    return s;
-}
+using Rows = std::vector<std::uint32_t>;
 
 // Runs the test body in a fresh directory: Cover::Run appends to trials.csv there.
 class CoverTest : public ::testing::Test {
@@ -106,12 +102,12 @@ TEST_F(CoverTest, CoverVectorsListTheRowsOutputByOutput) {
     const Term& a = pool.Terms().front();
     const Term& b = pool.Terms().back();
     // y0's row, then y1's two.
-    EXPECT_EQ(bits(a.coverVector), "100");
-    EXPECT_EQ(bits(b.coverVector), "011");
+    EXPECT_EQ(a.coverRows, (Rows{0}));
+    EXPECT_EQ(b.coverRows, (Rows{1, 2}));
 
     // Computing again changes nothing.
     cover.ComputeCoverVector(pool.Terms().front());
-    EXPECT_EQ(bits(a.coverVector), "100");
+    EXPECT_EQ(a.coverRows, (Rows{0}));
 }
 
 TEST_F(CoverTest, RemovesDominatedTerms) {
@@ -147,8 +143,8 @@ TEST_F(CoverTest, JointCoverageDoesNotCount) {
     PLA pool = makePLA(".i 2\n.o 1\n.type fr\n11 1\n10 1\n.e\n");
     Cover cover(source, pool, 0);
     cover.ComputeCoverVectors();
-    EXPECT_EQ(bits(pool.Terms().front().coverVector), "0");
-    EXPECT_EQ(bits(pool.Terms().back().coverVector), "0");
+    EXPECT_TRUE(pool.Terms().front().coverRows.empty());
+    EXPECT_TRUE(pool.Terms().back().coverRows.empty());
     EXPECT_EQ(errorOf([&] { cover.Run(); }),
               "Runtime Exception: Cover::Essentials:: A row that cannot be coverered found");
 }

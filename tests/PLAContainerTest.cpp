@@ -148,7 +148,8 @@ TEST(PLAContainer, RemoveContainedTermsKeepsTheFunction) {
 }
 
 // Against the pairwise walk as written, on random lists full of copies and of
-// terms that contain one another: the same survivors in the same order.
+// terms that contain one another: the same survivors in the same order. The
+// larger lists file their terms by several inputs.
 TEST(PLAContainer, RemoveContainedTermsAgreesWithThePairwiseWalk) {
     const auto redundant = [](const std::string& a, const std::string& b) {
         const std::size_t n = a.find(' ');
@@ -158,39 +159,52 @@ TEST(PLAContainer, RemoveContainedTermsAgreesWithThePairwiseWalk) {
             if (a[i] != '-' && a[i] != b[i]) return false;
         return true;
     };
+    struct Size {
+        std::size_t inputs, outputs;
+        int maxTerms, rounds;
+    };
     std::mt19937 rng(5);
-    for (int round = 0; round < 200; ++round) {
-        std::vector<std::string> pool;
-        PLA p;
-        const int count = 2 + static_cast<int>(rng() % 30);
-        for (int k = 0; k < count; ++k) {
-            if (!pool.empty() && rng() % 3 == 0) {
-                pool.push_back(pool[rng() % pool.size()]);
-            } else {
-                std::string im(3, '-'), om(2, '~');
-                for (char& c : im) c = "01--"[rng() % 4];
-                for (char& c : om) c = "01-~"[rng() % 4];
-                pool.push_back(im + " " + om);
-            }
-            p.AppendTerm(term(pool.back().substr(0, 3).c_str(), pool.back().substr(4).c_str()));
-        }
-        std::list<std::string> walk(pool.begin(), pool.end());
-        for (auto a = walk.begin(); a != walk.end();) {
-            bool aDeleted = false;
-            for (auto b = std::next(a); b != walk.end();) {
-                if (redundant(*a, *b)) {
-                    b = walk.erase(b);
-                } else if (redundant(*b, *a)) {
-                    a = walk.erase(a);
-                    aDeleted = true;
-                    break;
+    for (const Size size : {Size{3, 2, 30, 200}, Size{8, 3, 400, 20}, Size{40, 2, 300, 10}}) {
+        SCOPED_TRACE(size.inputs);
+        for (int round = 0; round < size.rounds; ++round) {
+            std::vector<std::string> pool;
+            PLA p;
+            const int count = 2 + static_cast<int>(rng() % static_cast<unsigned>(size.maxTerms));
+            for (int k = 0; k < count; ++k) {
+                if (!pool.empty() && rng() % 3 == 0) {
+                    pool.push_back(pool[rng() % pool.size()]);
+                } else if (!pool.empty() && rng() % 2 == 0) {
+                    // Another term with one input changed: often one that
+                    // contains it or that it contains.
+                    std::string t = pool[rng() % pool.size()];
+                    t[rng() % size.inputs] = "01-"[rng() % 3];
+                    pool.push_back(t);
                 } else {
-                    ++b;
+                    std::string im(size.inputs, '-'), om(size.outputs, '~');
+                    for (char& c : im) c = "01--"[rng() % 4];
+                    for (char& c : om) c = "01-~"[rng() % 4];
+                    pool.push_back(im + " " + om);
                 }
+                p.AppendTerm(term(pool.back().substr(0, size.inputs).c_str(), pool.back().substr(size.inputs + 1).c_str()));
             }
-            if (!aDeleted) ++a;
+            std::list<std::string> walk(pool.begin(), pool.end());
+            for (auto a = walk.begin(); a != walk.end();) {
+                bool aDeleted = false;
+                for (auto b = std::next(a); b != walk.end();) {
+                    if (redundant(*a, *b)) {
+                        b = walk.erase(b);
+                    } else if (redundant(*b, *a)) {
+                        a = walk.erase(a);
+                        aDeleted = true;
+                        break;
+                    } else {
+                        ++b;
+                    }
+                }
+                if (!aDeleted) ++a;
+            }
+            p.RemoveContainedTerms();
+            EXPECT_EQ(rows(p), std::vector<std::string>(walk.begin(), walk.end()));
         }
-        p.RemoveContainedTerms();
-        EXPECT_EQ(rows(p), std::vector<std::string>(walk.begin(), walk.end()));
     }
 }

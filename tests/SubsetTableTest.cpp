@@ -44,6 +44,8 @@ std::vector<std::uint8_t> walk(const std::vector<Set>& sets, const std::vector<i
     return dead;
 }
 
+// Both ways in: packed rows, and element lists, which the table keeps as
+// lists when sparse and packs when dense.
 TEST(SubsetTable, MarksWhatThePairwiseWalkDeletes) {
     std::mt19937 gen(5);
     for (int trial = 0; trial < 1000; ++trial) {
@@ -52,24 +54,32 @@ TEST(SubsetTable, MarksWhatThePairwiseWalkDeletes) {
         // Small universes give many contained and equal sets, large ones
         // spread sets over several words and take the gathering path.
         const std::size_t bits = trial % 2 ? gen() % 8 : gen() % 300;
-        const auto percent = gen() % 60;
+        const auto percent = trial % 3 == 0 ? gen() % 4 : gen() % 60;
         std::vector<Set> sets(n, Set(bits));
         std::vector<int> dc(n);
-        SubsetTable table;
-        table.reset(n, bits);
+        SubsetTable packed;
+        SubsetTable listed;
+        packed.reset(n, bits);
+        listed.resetLists(bits);
         for (std::size_t s = 0; s < n; ++s) {
             dc[s] = static_cast<int>(gen() % 3);
+            listed.beginSet();
             for (std::size_t e = 0; e < bits; ++e) {
                 if (gen() % 100 < percent) {
                     sets[s][e] = true;
-                    table.add(s, e);
+                    packed.add(s, e);
+                    listed.addNext(static_cast<std::uint32_t>(e));
                 }
             }
         }
-        table.seal();
-        std::vector<std::uint8_t> dead;
-        table.markDominated(dead, [&](std::uint32_t q, std::uint32_t r) { return dc[q] >= dc[r]; });
-        EXPECT_EQ(dead, walk(sets, dc));
+        const auto keepFirst = [&](std::uint32_t q, std::uint32_t r) { return dc[q] >= dc[r]; };
+        const std::vector<std::uint8_t> expected = walk(sets, dc);
+        for (SubsetTable* table : {&packed, &listed}) {
+            table->seal();
+            std::vector<std::uint8_t> dead;
+            table->markDominated(dead, keepFirst);
+            EXPECT_EQ(dead, expected);
+        }
     }
 }
 
