@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,7 +75,6 @@ TEST(SearchProgress, NothingShownLeavesNothingToClear) {
 TEST(SearchProgress, ExactSearchesShowTheirNodesBestCoverAndBound) {
     const CovMatrix m = test::randomCovMatrix(7, 80, 50, 0.07, 30);
     const std::int64_t optimum = test::costOf(m, LagBaBCover(m).Solve());
-    const std::regex line(R"(\rnodes (\d+)  best (-|\d+)  bound (\d+)   )");
     for (const int method : {1, 3}) {
         SCOPED_TRACE("method " + std::to_string(method));
         std::FILE* sink = std::tmpfile();
@@ -105,18 +104,27 @@ TEST(SearchProgress, ExactSearchesShowTheirNodesBestCoverAndBound) {
         ASSERT_GE(text.size(), kCleared.size());
         EXPECT_EQ(text.substr(text.size() - kCleared.size()), kCleared);
         text.resize(text.size() - kCleared.size());
+        // Each line starts with a carriage return: "nodes N  best B  bound L   ".
+        ASSERT_FALSE(text.empty());
+        ASSERT_EQ(text.front(), '\r');
+        const auto isNumber = [](const std::string& x) {
+            return !x.empty() && x.find_first_not_of("0123456789") == std::string::npos;
+        };
         std::size_t lines = 0;
-        for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it) {
-            const std::smatch& match = *it;
-            const std::int64_t bound = std::stoll(match[3]);
-            EXPECT_LE(bound, optimum);
-            if (match[2] != "-") {
-                EXPECT_LE(bound, std::stoll(match[2]));
+        std::istringstream all(text.substr(1));
+        for (std::string piece; std::getline(all, piece, '\r');) {
+            std::istringstream in(piece);
+            std::string nodesWord, count, bestWord, best, boundWord, bound;
+            in >> nodesWord >> count >> bestWord >> best >> boundWord >> bound;
+            EXPECT_EQ(piece, "nodes " + count + "  best " + best + "  bound " + bound + "   ");
+            ASSERT_TRUE(isNumber(count) && isNumber(bound) && (best == "-" || isNumber(best))) << piece;
+            EXPECT_LE(std::stoll(bound), optimum);
+            if (best != "-") {
+                EXPECT_LE(std::stoll(bound), std::stoll(best));
             }
             ++lines;
         }
         EXPECT_EQ(lines, nodes / 16);
-        EXPECT_EQ(std::regex_replace(text, line, ""), "");
         std::fclose(sink);
     }
 }
