@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <fstream>
 #include <limits>
 #include <utility>
 
@@ -10,6 +9,7 @@
 #include "Kernel/CpuTime.h"
 #include "Kernel/Exceptions.h"
 #include "Kernel/Profiling.h"
+#include "Kernel/TextOut.h"
 
 namespace kaon {
 
@@ -216,10 +216,7 @@ PLA Cover::Run() {
     const float start = ProcessCpuSeconds();
     const std::vector<std::int32_t> solution = SolveMatrix(matrix);
     const float elapsed = ProcessCpuSeconds() - start;
-    {
-        std::ofstream trials("trials.csv", std::ios::app);
-        trials << elapsed << "; ";
-    }
+    AppendTextFile("trials.csv", [&](TextOut& out) { out << elapsed << "; "; });
 
     PLA result = PLA::HeaderOf(pool);
     for (const std::int32_t c : solution) result.AppendTerm(pool.At(static_cast<std::size_t>(c)));

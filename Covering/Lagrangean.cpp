@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <iostream>
+#include <cstdio>
 
 namespace kaon {
 
@@ -22,7 +22,7 @@ std::int64_t CeilOf(double value) {
 
 }  // namespace
 
-void LagState::Alert(const char* text) { std::cout << '\n' << text << '\n'; }
+void LagState::Alert(const char* text) { std::printf("\n%s\n", text); }
 
 // The single-precision L(u) can round up across an integer, and its ceiling
 // would then cut nodes that the true bound does not. A higher ceiling is

@@ -17,7 +17,6 @@
 #include "Engine/ExactMin.h"
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +26,7 @@
 #include "Kernel/CpuTime.h"
 #include "Kernel/Exceptions.h"
 #include "Kernel/PLAFile.h"
+#include "Kernel/TextOut.h"
 
 namespace kaon {
 
@@ -47,10 +47,7 @@ PLA ExactMin::fallback() {
     bound = std::max(bound, PointBound(source));
     // A cover as small as the bound is a minimum, whatever found it.
     isProven = result.size() <= bound;
-    {
-        std::ofstream trials("trials.csv", std::ios::app);
-        trials << ProcessCpuSeconds() - start << "; ";
-    }
+    AppendTextFile("trials.csv", [&](TextOut& out) { out << ProcessCpuSeconds() - start << "; "; });
     return result;
 }
 
@@ -86,10 +83,7 @@ PLA ExactMin::Run() {
         bound = outcome.lowerBound;
         return fallback();
     }
-    {
-        std::ofstream trials("trials.csv", std::ios::app);
-        trials << ProcessCpuSeconds() - start << "; ";
-    }
+    AppendTextFile("trials.csv", [&](TextOut& out) { out << ProcessCpuSeconds() - start << "; "; });
     if (!table.Covers(outcome.columns)) throw RuntimeException("ExactMin: the chosen primes are not a cover");
     isProven = outcome.proven;
     bound = outcome.lowerBound;

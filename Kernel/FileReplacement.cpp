@@ -55,8 +55,9 @@ FileReplacement::FileReplacement(const std::string& destination_) : destination(
     if (stat(target.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) throw cannot();
         if (!S_ISREG(info.st_mode)) {
-            out.open(target, std::ios::binary | std::ios::trunc);
-            if (!out.is_open()) throw cannot();
+            file = std::fopen(target.c_str(), "wb");
+            if (!file) throw cannot();
+            out.emplace(file);
             return;
         }
         if (access(target.c_str(), W_OK) != 0) throw cannot();
@@ -71,27 +72,29 @@ FileReplacement::FileReplacement(const std::string& destination_) : destination(
     if (fd < 0) throw cannot();
     temporary = name.data();
     setPending(temporary);
-    const bool modeSet = fchmod(fd, mode) == 0;
-    close(fd);
-    if (modeSet) out.open(temporary, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) {
+    if (fchmod(fd, mode) == 0) file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
         unlink(temporary.c_str());
         pending = 0;
         throw cannot();
     }
+    out.emplace(file);
 }
 
 FileReplacement::~FileReplacement() {
+    if (file) std::fclose(file);
     if (committed || temporary.empty()) return;
-    out.close();
     unlink(temporary.c_str());
     pending = 0;
 }
 
 void FileReplacement::commit() {
-    out.close();
     // A full disk or a lost device must not pass for a complete result file.
-    if (out.fail()) throw IOException("Cannot create a file: " + destination);
+    const bool written = out->flush();
+    const bool closed = std::fclose(file) == 0;
+    file = nullptr;
+    if (!written || !closed) throw IOException("Cannot create a file: " + destination);
     if (!temporary.empty() && std::rename(temporary.c_str(), target.c_str()) != 0)
         throw IOException("Cannot create a file: " + destination);
     committed = true;

@@ -7,8 +7,11 @@
 // rename would replace the device node itself.
 #pragma once
 
-#include <fstream>
+#include <cstdio>
+#include <optional>
 #include <string>
+
+#include "Kernel/TextOut.h"
 
 namespace kaon {
 
@@ -22,7 +25,7 @@ public:
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
-    std::ostream& stream() { return out; }
+    TextOut& stream() { return *out; }
     // Puts the written text in the destination's place. Raises IOException
     // "Cannot create a file: " and the destination when the text did not
     // reach the file whole.
@@ -32,7 +35,8 @@ private:
     std::string destination;  // as the user named it, for messages
     std::string target;       // the file replaced: the destination, links followed
     std::string temporary;    // empty when writing in place
-    std::ofstream out;
+    std::FILE* file = nullptr;
+    std::optional<TextOut> out;
     bool committed = false;
 };
 

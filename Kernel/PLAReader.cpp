@@ -24,9 +24,8 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <istream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -89,10 +88,10 @@ Count parseCount(std::string_view text, std::int64_t limit) {
     return n;
 }
 
-// Logical lines of a stream, read in chunks.
+// Logical lines of a source, read in chunks.
 class LineReader {
 public:
-    explicit LineReader(std::istream& s) : in(s), chunk(new char[chunkSize]) {}
+    explicit LineReader(const PLASource& s) : source(s), chunk(new char[chunkSize]) {}
 
     // Reads the next logical line into text(); false at the end of the input.
     // A line over the limit sets tooLong() instead, and the rest of it is
@@ -121,8 +120,8 @@ public:
     // Number of the last physical line read.
     std::uint64_t lastLine() const noexcept { return physicalLines; }
     bool tooLong() const noexcept { return overLimit; }
-    // The stream failed with an error rather than reaching its end.
-    bool failed() const noexcept { return in.bad(); }
+    // The source failed with an error rather than reaching its end.
+    bool failed() const noexcept { return error; }
 
 private:
     enum class PhysicalEnd { None, Break, EndOfInput, TooLong };
@@ -151,15 +150,20 @@ private:
     }
 
     bool refill() {
-        if (!in.good()) return false;
-        in.read(chunk.get(), chunkSize);
-        filled = static_cast<std::size_t>(in.gcount());
-        pos = 0;
-        return filled > 0;
+        pos = filled = 0;
+        if (ended) return false;
+        const std::ptrdiff_t n = source(chunk.get(), chunkSize);
+        if (n <= 0) {
+            ended = true;
+            error = n < 0;
+            return false;
+        }
+        filled = static_cast<std::size_t>(n);
+        return true;
     }
 
-    static constexpr std::streamsize chunkSize = 1 << 16;
-    std::istream& in;
+    static constexpr std::size_t chunkSize = 1 << 16;
+    const PLASource& source;
     std::unique_ptr<char[]> chunk;
     std::size_t pos = 0;
     std::size_t filled = 0;
@@ -167,6 +171,8 @@ private:
     std::uint64_t physicalLines = 0;  // physical lines begun so far
     std::uint64_t first = 0;
     bool overLimit = false;
+    bool ended = false;
+    bool error = false;
 };
 
 // "1 character", "5 characters".
@@ -193,7 +199,8 @@ bool isRowCharacter(char c) { return c == '0' || c == '1' || c == '-' || c == '2
 
 class Reader {
 public:
-    Reader(std::istream& in, const std::string& fileName, PLA& target) : lines(in), name(fileName), pla(target) {}
+    Reader(const PLASource& source, const std::string& fileName, PLA& target)
+        : lines(source), name(fileName), pla(target) {}
 
     void Run() {
         pla.Clear();
@@ -486,13 +493,30 @@ private:
 
 }  // namespace
 
-void ReadPLA(std::istream& in, const std::string& fileName, PLA& pla) { Reader(in, fileName, pla).Run(); }
+void ReadPLA(const PLASource& source, const std::string& fileName, PLA& pla) { Reader(source, fileName, pla).Run(); }
+
+PLASource TextSource(std::string_view text) {
+    return [text](char* into, std::size_t room) mutable -> std::ptrdiff_t {
+        const std::size_t n = std::min(room, text.size());
+        std::memcpy(into, text.data(), n);
+        text.remove_prefix(n);
+        return static_cast<std::ptrdiff_t>(n);
+    };
+}
+
+void ReadPLA(std::FILE* in, const std::string& fileName, PLA& pla) {
+    const PLASource source = [in](char* into, std::size_t room) -> std::ptrdiff_t {
+        const std::size_t n = std::fread(into, 1, room, in);
+        return n == 0 && std::ferror(in) ? -1 : static_cast<std::ptrdiff_t>(n);
+    };
+    ReadPLA(source, fileName, pla);
+}
 
 void ReadPLA(const std::string& fileName, PLA& pla) {
     std::error_code ec;
-    std::ifstream in;
-    if (!std::filesystem::is_directory(fileName, ec)) in.open(fileName, std::ios::binary);
-    if (!in.is_open()) throw IOException("Cannot open file: " + fileName);
+    std::FILE* in = std::filesystem::is_directory(fileName, ec) ? nullptr : std::fopen(fileName.c_str(), "rb");
+    if (!in) throw IOException("Cannot open file: " + fileName);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(in, std::fclose);
     ReadPLA(in, fileName, pla);
 }
 

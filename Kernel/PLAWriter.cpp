@@ -1,15 +1,11 @@
 // Writing the subset of the PLA format that the reader round-trips: header,
 // optional names, one line per term, ".e".
-#include <fstream>
-#include <ostream>
-
-#include "Kernel/Exceptions.h"
 #include "Kernel/PLAFile.h"
 
 namespace kaon {
 
 namespace {
-void writeNames(std::ostream& out, const char* keyword, const std::vector<std::string>& names) {
+void writeNames(TextOut& out, const char* keyword, const std::vector<std::string>& names) {
     if (names.empty()) return;
     out << keyword;
     for (const auto& n : names) out << ' ' << n;
@@ -20,7 +16,7 @@ void writeNames(std::ostream& out, const char* keyword, const std::vector<std::s
 }
 }  // namespace
 
-void WritePLA(std::ostream& out, const PLA& pla) {
+void WritePLA(TextOut& out, const PLA& pla) {
     out << ".i " << pla.nInputs << '\n'
         << ".o " << pla.nOutputs << '\n'
         << ".p " << pla.size() << '\n'
@@ -29,16 +25,10 @@ void WritePLA(std::ostream& out, const PLA& pla) {
     writeNames(out, ".ob", pla.outputNames);
     for (const Term& t : pla.Terms()) out << t.im() << ' ' << t.omString() << '\n';
     out << ".e\n";
-    out.flush();
 }
 
 void WritePLA(const std::string& fileName, const PLA& pla) {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) throw IOException("Cannot create a file: " + fileName);
-    WritePLA(out, pla);
-    out.close();
-    // A full disk or a lost device must not pass for a complete result file.
-    if (out.fail()) throw IOException("Cannot create a file: " + fileName);
+    WriteTextFile(fileName, [&](TextOut& out) { WritePLA(out, pla); });
 }
 
 }  // namespace kaon

@@ -1,7 +1,6 @@
 #include "Kernel/Profiling.h"
 
 #include <algorithm>
-#include <ostream>
 #include <vector>
 #include <cstring>
 
@@ -21,7 +20,7 @@ const char* tagName(Timed tag) noexcept {
     return "";
 }
 
-void printTable(std::ostream& out) {
+void printTable(TextOut& out) {
     std::vector<Timed> ended;
     for (unsigned i = 0; i < static_cast<unsigned>(Timed::Count); ++i)
         if (slots[i].ended) ended.push_back(static_cast<Timed>(i));

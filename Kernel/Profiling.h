@@ -10,11 +10,12 @@
 
 #include <array>
 #include <cstdint>
-#include <iosfwd>
 
 #if !defined(__x86_64__) && !defined(__i386__)
 #include <chrono>
 #endif
+
+#include "Kernel/TextOut.h"
 
 namespace kaon {
 
@@ -58,7 +59,7 @@ const char* tagName(Timed tag) noexcept;
 
 // Writes one line per ended operation, in ascending byte-wise order of the
 // tags: the tag, a blank, the low 32 bits of the total as a signed number.
-void printTable(std::ostream& out);
+void printTable(TextOut& out);
 
 // Clears every slot (tests only).
 void reset() noexcept;

@@ -17,7 +17,6 @@
 #include "Kernel/VHDL.h"
 
 #include <cctype>
-#include <fstream>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -177,13 +176,13 @@ VHDLNames MakeNames(const PLA& pla, const std::string& base) {
     return names;
 }
 
-void writeList(std::ostream& out, const std::vector<std::string>& list, std::string_view prefix = {}) {
+void writeList(TextOut& out, const std::vector<std::string>& list, std::string_view prefix = {}) {
     for (std::size_t k = 0; k < list.size(); ++k) out << (k ? ", " : "") << prefix << list[k];
 }
 
 // The port clause, with the mode of whichever side is empty left out (an
 // empty list is no legal interface declaration; no port at all, no clause).
-void writePorts(std::ostream& out, const VHDLNames& names) {
+void writePorts(TextOut& out, const VHDLNames& names) {
     if (names.inputs.empty() && names.outputs.empty()) return;
     out << "   port( ";
     if (!names.inputs.empty()) {
@@ -199,7 +198,7 @@ void writePorts(std::ostream& out, const VHDLNames& names) {
     out << ": out std_logic);\n";
 }
 
-void writeBody(std::ostream& out, const PLA& pla, const VHDLNames& names) {
+void writeBody(TextOut& out, const PLA& pla, const VHDLNames& names) {
     const std::string& e = names.entity;
     out << "library IEEE;\n"
         << "use IEEE.std_logic_1164.all;\n"
@@ -252,19 +251,15 @@ void writeBody(std::ostream& out, const PLA& pla, const VHDLNames& names) {
 
 }  // namespace
 
-void WriteVHDL(std::ostream& out, PLA& pla, const std::string& unitPath) {
+void WriteVHDL(TextOut& out, PLA& pla, const std::string& unitPath) {
     PrepareForHDL(pla, "VHDL", "WriteVHDL");
     writeBody(out, pla, MakeNames(pla, BaseName(unitPath)));
 }
 
 void WriteVHDL(const std::string& path, PLA& pla) {
     PrepareForHDL(pla, "VHDL", "WriteVHDL");
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
-    if (!out.is_open()) throw IOException("Cannot create a file: " + path);
-    writeBody(out, pla, MakeNames(pla, BaseName(path)));
-    // A file cut short (full disk, I/O error) must not pass for a written one.
-    out.close();
-    if (out.fail()) throw IOException("Cannot create a file: " + path);
+    const auto names = MakeNames(pla, BaseName(path));
+    WriteTextFile(path, [&](TextOut& out) { writeBody(out, pla, names); });
 }
 
 }  // namespace kaon

@@ -2,11 +2,11 @@
 // dataflow architecture named PLA (one signal per term, one OR per output).
 #pragma once
 
-#include <iosfwd>
 #include <string>
 
 #include "Kernel/HDLNames.h"
 #include "Kernel/PLA.h"
+#include "Kernel/TextOut.h"
 
 namespace kaon {
 
@@ -16,6 +16,6 @@ namespace kaon {
 // written completely raises IOException "Cannot create a file: " and the path.
 void WriteVHDL(const std::string& path, PLA& pla);
 // The same text to a stream, the entity named after unitPath as above.
-void WriteVHDL(std::ostream& out, PLA& pla, const std::string& unitPath);
+void WriteVHDL(TextOut& out, PLA& pla, const std::string& unitPath);
 
 }  // namespace kaon

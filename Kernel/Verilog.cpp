@@ -20,7 +20,6 @@
 
 #include "Kernel/Verilog.h"
 
-#include <fstream>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -104,12 +103,12 @@ VerilogNames MakeNames(const PLA& pla, const std::string& base) {
     return names;
 }
 
-void writeList(std::ostream& out, const std::vector<std::string>& list) {
+void writeList(TextOut& out, const std::vector<std::string>& list) {
     for (std::size_t k = 0; k < list.size(); ++k) out << (k ? ", " : "") << list[k];
 }
 
 // ANSI port declarations, inputs then outputs; no list at all without ports.
-void writeHeader(std::ostream& out, const VerilogNames& names) {
+void writeHeader(TextOut& out, const VerilogNames& names) {
     out << "module " << names.module;
     if (names.inputs.empty() && names.outputs.empty()) {
         out << ";\n";
@@ -130,7 +129,7 @@ void writeHeader(std::ostream& out, const VerilogNames& names) {
 }
 
 // The AND of a term's literals; 1'b1 for a term without any.
-void writeProduct(std::ostream& out, const PLA& pla, const Term& t, const VerilogNames& names) {
+void writeProduct(TextOut& out, const PLA& pla, const Term& t, const VerilogNames& names) {
     bool any = false;
     for (std::uint32_t i = 0; i < pla.nInputs; ++i) {
         const char lit = t.lit(i);
@@ -141,7 +140,7 @@ void writeProduct(std::ostream& out, const PLA& pla, const Term& t, const Verilo
     if (!any) out << "1'b1";
 }
 
-void writeBody(std::ostream& out, const PLA& pla, const VerilogNames& names) {
+void writeBody(TextOut& out, const PLA& pla, const VerilogNames& names) {
     writeHeader(out, names);
     for (const Term& t : pla.Terms()) {
         out << "   wire " << names.termPrefix << t.termIndex << " = ";
@@ -164,19 +163,15 @@ void writeBody(std::ostream& out, const PLA& pla, const VerilogNames& names) {
 
 }  // namespace
 
-void WriteVerilog(std::ostream& out, PLA& pla, const std::string& unitPath) {
+void WriteVerilog(TextOut& out, PLA& pla, const std::string& unitPath) {
     PrepareForHDL(pla, "Verilog", "WriteVerilog");
     writeBody(out, pla, MakeNames(pla, BaseName(unitPath)));
 }
 
 void WriteVerilog(const std::string& path, PLA& pla) {
     PrepareForHDL(pla, "Verilog", "WriteVerilog");
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
-    if (!out.is_open()) throw IOException("Cannot create a file: " + path);
-    writeBody(out, pla, MakeNames(pla, BaseName(path)));
-    // A file cut short (full disk, I/O error) must not pass for a written one.
-    out.close();
-    if (out.fail()) throw IOException("Cannot create a file: " + path);
+    const auto names = MakeNames(pla, BaseName(path));
+    WriteTextFile(path, [&](TextOut& out) { writeBody(out, pla, names); });
 }
 
 }  // namespace kaon

@@ -3,11 +3,11 @@
 // terms).
 #pragma once
 
-#include <iosfwd>
 #include <string>
 
 #include "Kernel/HDLNames.h"
 #include "Kernel/PLA.h"
+#include "Kernel/TextOut.h"
 
 namespace kaon {
 
@@ -17,6 +17,6 @@ namespace kaon {
 // written completely raises IOException "Cannot create a file: " and the path.
 void WriteVerilog(const std::string& path, PLA& pla);
 // The same text to a stream, the module named after unitPath as above.
-void WriteVerilog(std::ostream& out, PLA& pla, const std::string& unitPath);
+void WriteVerilog(TextOut& out, PLA& pla, const std::string& unitPath);
 
 }  // namespace kaon

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "Apps/KaonVerify/Checker.h"
@@ -82,9 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     text += ".e\n";
 
     kaon::PLA source;
-    std::istringstream stream(text);
     try {
-        kaon::ReadPLA(stream, "fuzz", source);
+        kaon::ReadPLA(kaon::TextSource(text), "fuzz", source);
     } catch (const kaon::CException& e) {
         fail("generated source rejected: " + e.getMessage(), text);
     }
@@ -124,16 +122,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!consistent) fail("an inconsistent source gave a result", text);
 
     // Read back as kaon-verify reads a result: a type f cover.
-    std::stringstream written;
-    kaon::WritePLA(written, result);
+    std::string written;
+    kaon::TextOut out(written);
+    kaon::WritePLA(out, result);
     kaon::PLA back;
     back.type.f = true;
-    kaon::ReadPLA(written, "result", back);
+    kaon::ReadPLA(kaon::TextSource(written), "result", back);
     const kaon::verify::Function got = kaon::verify::FunctionOf(back);
     const kaon::verify::Verdict verdict = kaon::verify::Check(truth, got);
     if (verdict.fault != kaon::verify::Fault::None)
         fail(verdict.text(truth, got) + " (options " + std::to_string(options) + ", " + std::to_string(more) + ")\n" +
-                 written.str(),
+                 written,
              text);
     return 0;
 }

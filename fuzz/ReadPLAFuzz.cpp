@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "Kernel/Exceptions.h"
@@ -48,23 +47,24 @@ bool namesLineAndReason(const std::string& m) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    const std::string input(reinterpret_cast<const char*>(data), size);
     kaon::PLA pla;
     try {
-        kaon::ReadPLA(in, "fuzz", pla);
+        kaon::ReadPLA(kaon::TextSource(input), "fuzz", pla);
     } catch (const kaon::IOException& e) {
         if (!namesLineAndReason(e.getMessage())) fail(e.getMessage());
         return 0;
     }
     // Without a ".i" line the reader leaves 0 inputs, which the writer's ".i 0" cannot express.
     if (pla.nInputs == 0) return 0;
-    std::stringstream text;
-    kaon::WritePLA(text, pla);
+    std::string text;
+    kaon::TextOut out(text);
+    kaon::WritePLA(out, pla);
     kaon::PLA back;
     try {
-        kaon::ReadPLA(text, "written", back);
+        kaon::ReadPLA(kaon::TextSource(text), "written", back);
     } catch (const kaon::IOException& e) {
-        fail("written file rejected: " + e.getMessage() + "\n" + text.str());
+        fail("written file rejected: " + e.getMessage() + "\n" + text);
     }
     expectSame(pla, back);
     return 0;

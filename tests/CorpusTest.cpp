@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Kernel/Exceptions.h"
 #include "Kernel/PLAFile.h"
+#include "Kernel/TextOut.h"
 #include "Support/TestSupport.h"
 
 namespace kaon {
@@ -63,10 +63,11 @@ TEST(Corpus, EveryFileReadsAndRoundTrips) {
         EXPECT_EQ(pla.type.toString(), e.type == "none" ? "fd" : e.type);
         EXPECT_EQ(pla.size(), e.terms);
 
-        std::stringstream text;
-        WritePLA(text, pla);
+        std::string text;
+        TextOut out(text);
+        WritePLA(out, pla);
         PLA back;
-        ASSERT_NO_THROW(ReadPLA(text, "round trip", back));
+        ASSERT_NO_THROW(ReadPLA(TextSource(text), "round trip", back));
         EXPECT_EQ(back.nInputs, pla.nInputs);
         EXPECT_EQ(back.nOutputs, pla.nOutputs);
         EXPECT_EQ(back.type, pla.type);

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
-#include <stdexcept>
-#include <sstream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -278,33 +277,28 @@ TEST(PLAReader, RowsCutAnywhereReadAsThePlainForm) {
     }
 }
 
-// An endless stream repeating one text; counts what the reader takes.
-class EndlessBuf : public std::streambuf {
-public:
-    explicit EndlessBuf(std::string prefix, std::string unit) : head(std::move(prefix)), body(std::move(unit)) {
-        for (std::size_t i = 0; i < 4096; ++i) block += body;
+// An endless text: a head, then one unit repeated; counts what the reader takes.
+struct Endless {
+    Endless(std::string prefix, const std::string& unit) : head(std::move(prefix)) {
+        for (std::size_t i = 0; i < 4096; ++i) block += unit;
     }
     std::size_t served = 0;
-
-protected:
-    int_type underflow() override {
-        std::string& s = first ? head : block;
-        first = false;
-        served += s.size();
-        setg(s.data(), s.data(), s.data() + s.size());
-        return traits_type::to_int_type(s[0]);
-    }
-
-private:
-    bool first = true;
-    std::string head, body, block;
+    std::string head, block;
 };
 
-std::string readEndless(EndlessBuf& buf) {
-    std::istream in(&buf);
+std::string readEndless(Endless& endless) {
+    std::size_t at = 0;  // position in the head, then in the repeated block
+    const PLASource source = [&](char* into, std::size_t room) -> std::ptrdiff_t {
+        const std::string& s = endless.served < endless.head.size() ? endless.head : endless.block;
+        const std::size_t n = std::min(room, s.size() - at);
+        std::memcpy(into, s.data() + at, n);
+        endless.served += n;
+        at = (at + n) % s.size();
+        return static_cast<std::ptrdiff_t>(n);
+    };
     PLA p;
     try {
-        ReadPLA(in, "fixture", p);
+        ReadPLA(source, "fixture", p);
     } catch (const CException& e) {
         return e.getMessage();
     }
@@ -312,19 +306,19 @@ std::string readEndless(EndlessBuf& buf) {
 }
 
 TEST(PLAReader, EndlessLineIsRejectedAfterBoundedReading) {
-    EndlessBuf buf(head, "0");
+    Endless buf(head, "0");
     EXPECT_EQ(readEndless(buf), badFixture + ": line 3: a line longer than 299,999 characters");
     EXPECT_LT(buf.served, 1'000'000u);
 }
 
 TEST(PLAReader, EndlessContinuationIsRejectedAfterBoundedReading) {
-    EndlessBuf buf(head, "-\\\n");
+    Endless buf(head, "-\\\n");
     EXPECT_EQ(readEndless(buf), badFixture + ": line 3: a line longer than 299,999 characters");
     EXPECT_LT(buf.served, 2'000'000u);
 }
 
 TEST(PLAReader, EndlessNameListIsRejectedAfterBoundedReading) {
-    EndlessBuf buf(head, ".ilb a b c d e f g h\n");
+    Endless buf(head, ".ilb a b c d e f g h\n");
     // Eight names a line: the line after the first 299,992 names holds the one too many.
     EXPECT_EQ(readEndless(buf), badFixture + ": line " + std::to_string(2 + 299'999 / 8 + 1) +
                                     ": .ilb lists more than 299,999 names");
@@ -342,45 +336,37 @@ TEST(PLAReader, BinaryGarbageOnlyEverGivesTheBadFileError) {
     }
 }
 
-// Serves a text, then fails as a device would.
-class FailingBuf : public std::streambuf {
-public:
-    explicit FailingBuf(std::string t) : text(std::move(t)) {
-        setg(text.data(), text.data(), text.data() + text.size());
-    }
-
-protected:
-    int_type underflow() override { throw std::runtime_error("device failure"); }
-
-private:
-    std::string text;
-};
-
 TEST(PLAReader, FailedStreamIsBadAfterItsLastLine) {
     // Exactly one read chunk of 65,536 bytes on 9,003 lines, then the failure.
     std::string text = head;
     for (int i = 0; i < 9000; ++i) text += "1-0 10\n";
     text += "#" + std::string(65'536 - text.size() - 2, 'x') + "\n";
-    FailingBuf buf(text);
-    std::istream in(&buf);
+    // Serves the text, then fails as a device would.
+    const PLASource serve = TextSource(text);
+    bool servedAll = false;
+    const PLASource failing = [&](char* into, std::size_t room) -> std::ptrdiff_t {
+        const std::ptrdiff_t n = servedAll ? -1 : serve(into, room);
+        servedAll = true;
+        return n;
+    };
     PLA p;
-    EXPECT_EQ(test::errorOf([&] { ReadPLA(in, "fixture", p); }),
+    EXPECT_EQ(test::errorOf([&] { ReadPLA(failing, "fixture", p); }),
               badFixture + ": line 9003: the file cannot be read past this line");
     EXPECT_EQ(p.size(), 9000u);
 }
 
 TEST(PLAReader, BadFileKeepsWhatWasRead) {
-    std::istringstream in(head + "1-0 10\n0-- 01\n1x1 11\n");
+    const std::string text = head + "1-0 10\n0-- 01\n1x1 11\n";
     PLA p;
-    EXPECT_THROW(ReadPLA(in, "fixture", p), IOException);
+    EXPECT_THROW(ReadPLA(TextSource(text), "fixture", p), IOException);
     EXPECT_EQ(termsOf(p), (std::vector<std::string>{"1-0 1~", "0-- ~1"}));
 }
 
 TEST(PLAReader, EmptiesTheContainerButKeepsItsType) {
     PLA p = test::makePLA(".i 2\n.o 1\n.ilb a b\n11 1\n");
     p.type = PLAType{false, false, true};
-    std::istringstream in(head + "1-0 10\n");
-    ReadPLA(in, "fixture", p);
+    const std::string text = head + "1-0 10\n";
+    ReadPLA(TextSource(text), "fixture", p);
     EXPECT_EQ(p.nInputs, 3u);
     EXPECT_EQ(p.type.toString(), "r");
     EXPECT_TRUE(p.inputNames.empty());

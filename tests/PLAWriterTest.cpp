@@ -2,20 +2,21 @@
 
 #include <filesystem>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "Kernel/Exceptions.h"
 #include "Kernel/PLAFile.h"
+#include "Kernel/TextOut.h"
 #include "Support/TestSupport.h"
 
 namespace kaon {
 namespace {
 
 std::string written(const PLA& p) {
-    std::ostringstream out;
+    std::string text;
+    TextOut out(text);
     WritePLA(out, p);
-    return out.str();
+    return text;
 }
 
 Term makeTerm(const std::string& im, const std::string& om) {

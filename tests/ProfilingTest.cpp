@@ -5,6 +5,7 @@
 #include "Kernel/Cube.h"
 #include "Kernel/Exceptions.h"
 #include "Kernel/Profiling.h"
+#include "Kernel/TextOut.h"
 #include "Support/TestSupport.h"
 
 using namespace kaon;
@@ -12,9 +13,10 @@ using namespace kaon;
 namespace {
 
 std::string table() {
-    std::ostringstream out;
+    std::string text;
+    TextOut out(text);
     profiling::printTable(out);
-    return out.str();
+    return text;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "Engine/ExactMin.h"
 #include "Kernel/Exceptions.h"
 #include "Kernel/PLAFile.h"
+#include "Kernel/TextOut.h"
 #include "Support/FunctionTruth.h"
 #include "Support/TestSupport.h"
 
@@ -17,9 +18,10 @@ namespace kaon {
 namespace {
 
 std::string textOf(const PLA& pla) {
-    std::ostringstream out;
+    std::string text;
+    TextOut out(text);
     WritePLA(out, pla);
-    return out.str();
+    return text;
 }
 
 TEST(Refine, RandomFunctionsOfEveryTypeGiveACoverNoLargerThanItsStart) {

@@ -16,12 +16,10 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <iostream>
 #include <new>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +32,7 @@
 #include "Kernel/PLA.h"
 #include "Kernel/PLAFile.h"
 #include "Kernel/Profiling.h"
+#include "Kernel/TextOut.h"
 #include "Kernel/VHDL.h"
 #include "Kernel/Verilog.h"
 
@@ -81,7 +80,15 @@ constexpr const char* usageText =
     "standard output, and everything else the run prints goes to standard error.\n";
 
 // Where the banner, report, usage and profiling table go.
-std::ostream* report = &std::cout;
+TextOut standardOutput(stdout);
+TextOut standardError(stderr);
+TextOut* report = &standardOutput;
+
+// Standard error is unbuffered: each message goes out in one write.
+void toStandardError(const std::string& line) {
+    report->flush();
+    standardError << line;
+}
 // Set by -h, --help and --version: no mode runs, so the driver's row stays out of the table.
 bool onlyInformation = false;
 
@@ -288,39 +295,34 @@ std::string validate(int argc, const Settings& s) {
 }
 
 int usage(const std::string& problem) {
-    report->flush();
-    std::cerr << "kaon: " << problem << '\n';
+    toStandardError("kaon: " + problem + '\n');
     *report << usageText;
     return 1;
 }
 
 int fail(const std::string& message) {
-    report->flush();
-    std::cerr << message << '\n';
+    toStandardError(message + '\n');
     return 1;
 }
 
 // A side file of the run that could not be written: the result still can.
 void warnNotWritten(const char* file) {
-    report->flush();
-    std::cerr << "kaon: warning: " << file << " cannot be written in the current directory\n";
+    toStandardError(std::string("kaon: warning: ") + file + " cannot be written in the current directory\n");
 }
 
 void appendRunLog(float elapsed, std::size_t terms) {
-    std::ofstream log("trials.csv", std::ios::app);
-    if (log) log << elapsed << "; " << terms << '\n';
-    log.close();
-    if (!log) warnNotWritten("trials.csv");
+    if (!AppendTextFile("trials.csv", [&](TextOut& out) { out << elapsed << "; " << terms << '\n'; }))
+        warnNotWritten("trials.csv");
 }
 
 void readSource(const std::string& name, PLA& source) {
     if (name == "-")
-        ReadPLA(std::cin, "<stdin>", source);
+        ReadPLA(stdin, "<stdin>", source);
     else
         ReadPLA(name, source);
 }
 
-void write(std::ostream& out, const std::string& destination, PLA& result) {
+void write(TextOut& out, const std::string& destination, PLA& result) {
     const Format format = formatOf(destination);
     if (format == Format::Pla)
         WritePLA(out, result);
@@ -333,7 +335,7 @@ void write(std::ostream& out, const std::string& destination, PLA& result) {
 int run(int argc, char** argv) {
     Settings s;
     const std::string problem = scanArguments(argc, argv, s);
-    if (s.destination == "-" && !s.check) report = &std::cerr;
+    if (s.destination == "-" && !s.check) report = &standardError;
     *report << "Kaon 3.0h, compiled " << __DATE__ << ", " << __TIME__ << '\n';
     onlyInformation = s.help || s.version;
     if (s.help) *report << usageText;
@@ -341,7 +343,7 @@ int run(int argc, char** argv) {
     if (argc - 1 < 2) return usage(validate(argc, s));
     if (!problem.empty()) return usage(problem);
     if (const std::string invalid = validate(argc, s); !invalid.empty()) return usage(invalid);
-    for (const std::string& w : s.warnings) std::cerr << w << '\n';
+    for (const std::string& w : s.warnings) toStandardError(w + '\n');
     LimitMemory(s.memoryMiB >= 0 ? static_cast<std::uint64_t>(s.memoryMiB) : DefaultMemoryLimitMiB());
 
     const std::uint32_t seed =
@@ -413,19 +415,18 @@ int run(int argc, char** argv) {
         if (stopped) *report << "Covering: stopped at the time limit, the cover is not proven minimal\n";
         if (!exactReport.empty()) *report << exactReport << '\n';
         report->flush();
-        // Standard error is unbuffered: the line goes out in one write.
-        std::ostringstream summary;
-        summary << elapsed << "; " << terms << "; " << literals << "; " << cost << '\n';
-        std::cerr << summary.str();
+        std::string summary;
+        TextOut line(summary);
+        line << elapsed << "; " << terms << "; " << literals << "; " << cost << '\n';
+        toStandardError(summary);
         appendRunLog(ProcessCpuSeconds() - start, terms);
 
         if (destination) {
             write(destination->stream(), *s.destination, result);
             destination->commit();
         } else {
-            write(std::cout, *s.destination, result);
-            std::cout.flush();
-            if (!std::cout) throw IOException("Cannot create a file: <stdout>");
+            write(standardOutput, *s.destination, result);
+            if (!standardOutput.flush()) throw IOException("Cannot create a file: <stdout>");
         }
         return 0;
     } catch (const std::bad_alloc&) {

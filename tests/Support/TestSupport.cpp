@@ -12,9 +12,8 @@
 namespace kaon::test {
 
 PLA makePLA(const std::string& text) {
-    std::istringstream in(text);
     PLA pla;
-    ReadPLA(in, "fixture", pla);
+    ReadPLA(TextSource(text), "fixture", pla);
     return pla;
 }
 
