@@ -78,7 +78,6 @@ void SubsetTable::seal() {
     holders.resize(holderStart.back());
     std::vector<std::uint32_t> fill(holderStart.begin(), holderStart.end() - 1);
     for (std::uint32_t s = 0; s < n; ++s) forEachElement(s, [&](std::uint32_t x) { holders[fill[x]++] = s; });
-    stamp.assign(n, n);
 }
 
 std::size_t SubsetTable::first(std::size_t set) const noexcept {
@@ -109,29 +108,6 @@ void SubsetTable::compareLists(std::size_t a, std::size_t b, bool& aHasB, bool& 
     }
     if (x != xEnd) bHasA = false;
     if (y != yEnd) aHasB = false;
-}
-
-void SubsetTable::laterCandidates(std::uint32_t set, const std::vector<std::uint8_t>& dead) {
-    const auto n = static_cast<std::uint32_t>(extent.size());
-    std::size_t work = 0;
-    forEachElement(set, [&](std::uint32_t x) { work += holderStart[x + 1] - holderStart[x]; });
-
-    candidates.clear();
-    if (3 * work < n - set - 1) {
-        forEachElement(set, [&](std::uint32_t x) {
-            for (std::uint32_t k = holderStart[x]; k < holderStart[x + 1]; ++k) {
-                const std::uint32_t b = holders[k];
-                if (b > set && !dead[b] && stamp[b] != set) {
-                    stamp[b] = set;
-                    candidates.push_back(b);
-                }
-            }
-        });
-    } else {
-        for (std::uint32_t b = set + 1; b < n; ++b) {
-            if (!dead[b]) candidates.push_back(b);
-        }
-    }
 }
 
 }  // namespace kaon
