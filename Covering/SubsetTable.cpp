@@ -25,26 +25,14 @@ void SubsetTable::addWords(std::size_t set, const std::uint32_t* words, std::siz
 
 void SubsetTable::resetLists(std::size_t bits) {
     asLists = true;
-    universe = bits;
     listStart.clear();
     listElements.clear();
     holderStart.assign(bits + 1, 0);
 }
 
 void SubsetTable::closeLists() {
-    const std::size_t n = listStart.size();
     listStart.push_back(static_cast<std::uint32_t>(listElements.size()));
-    extent.assign(n, Extent{0, 0, 0, 0});
-    const std::size_t words = (universe + 63) / 64;
-    if (n * words * sizeof(std::uint64_t) > listElements.size() * sizeof(std::uint32_t)) return;
-    asLists = false;
-    wordsPerSet = words;
-    data.assign(n * words, 0);
-    for (std::size_t s = 0; s < n; ++s) {
-        for (std::uint32_t k = listStart[s]; k < listStart[s + 1]; ++k) add(s, listElements[k]);
-    }
-    listStart.clear();
-    listElements.clear();
+    extent.assign(listStart.size() - 1, Extent{0, 0, 0, 0});
 }
 
 void SubsetTable::seal() {

@@ -32,8 +32,9 @@ public:
     // Starts a table of sets given as element lists over a universe of
     // `bits` elements: beginSet opens the next set, addNext adds an element
     // to it, greater than the one before. Keeps the storage of earlier calls.
-    // The table holds them as lists, or as packed rows where those take less
-    // memory.
+    // The table holds them as lists: the dominance passes compare a set only
+    // with the sets holding its rarest element, so packing the rows would
+    // cost more than the few comparisons it speeds up.
     void resetLists(std::size_t bits);
     void beginSet() { listStart.push_back(static_cast<std::uint32_t>(listElements.size())); }
     void addNext(std::uint32_t element) { listElements.push_back(element); }
@@ -87,13 +88,12 @@ private:
     // Calls f(e) for every element e of a set, increasing.
     template <typename F>
     void forEachElement(std::uint32_t set, F f) const;
-    // Ends the lists; packs them into rows when those are smaller.
+    // Ends the lists.
     void closeLists();
     // compare on element lists, for sets that passed the extent tests.
     void compareLists(std::size_t a, std::size_t b, bool& aHasB, bool& bHasA) const;
 
     bool asLists = false;  // the sets are in listStart / listElements, not in data
-    std::size_t universe = 0;
     std::size_t wordsPerSet = 0;
     std::vector<std::uint64_t> data;
     std::vector<std::uint32_t> listStart, listElements;
