@@ -212,6 +212,9 @@ PLA Cover::Run() {
     }
     CovMatrix matrix = matrixOfLists(0, outputRowStart[source.nOutputs], lists);
     matrix.costs = std::move(costs);
+    // The matrix holds every term's rows now: the solver's tables take the
+    // lists' place, and the chosen terms get theirs back from the matrix.
+    for (Term& term : pool.Terms()) std::vector<std::uint32_t>().swap(term.coverRows);
 
     const float start = ProcessCpuSeconds();
     const std::vector<std::int32_t> solution = SolveMatrix(matrix);
@@ -219,7 +222,10 @@ PLA Cover::Run() {
     AppendTextFile("trials.csv", [&](TextOut& out) { out << elapsed << "; "; });
 
     PLA result = PLA::HeaderOf(pool);
-    for (const std::int32_t c : solution) result.AppendTerm(pool.At(static_cast<std::size_t>(c)));
+    for (const std::int32_t c : solution) {
+        const auto rows = matrix.rowsOf(static_cast<std::uint32_t>(c));
+        result.AppendTerm(pool.At(static_cast<std::size_t>(c)))->coverRows.assign(rows.begin(), rows.end());
+    }
     return result;
 }
 

@@ -25,26 +25,14 @@ void SubsetTable::addWords(std::size_t set, const std::uint32_t* words, std::siz
 
 void SubsetTable::resetLists(std::size_t bits) {
     asLists = true;
-    universe = bits;
     listStart.clear();
     listElements.clear();
     holderStart.assign(bits + 1, 0);
 }
 
 void SubsetTable::closeLists() {
-    const std::size_t n = listStart.size();
     listStart.push_back(static_cast<std::uint32_t>(listElements.size()));
-    extent.assign(n, Extent{0, 0, 0, 0});
-    const std::size_t words = (universe + 63) / 64;
-    if (n * words * sizeof(std::uint64_t) > listElements.size() * sizeof(std::uint32_t)) return;
-    asLists = false;
-    wordsPerSet = words;
-    data.assign(n * words, 0);
-    for (std::size_t s = 0; s < n; ++s) {
-        for (std::uint32_t k = listStart[s]; k < listStart[s + 1]; ++k) add(s, listElements[k]);
-    }
-    listStart.clear();
-    listElements.clear();
+    extent.assign(listStart.size() - 1, Extent{0, 0, 0, 0});
 }
 
 void SubsetTable::seal() {
@@ -78,7 +66,6 @@ void SubsetTable::seal() {
     holders.resize(holderStart.back());
     std::vector<std::uint32_t> fill(holderStart.begin(), holderStart.end() - 1);
     for (std::uint32_t s = 0; s < n; ++s) forEachElement(s, [&](std::uint32_t x) { holders[fill[x]++] = s; });
-    stamp.assign(n, n);
 }
 
 std::size_t SubsetTable::first(std::size_t set) const noexcept {
@@ -109,29 +96,6 @@ void SubsetTable::compareLists(std::size_t a, std::size_t b, bool& aHasB, bool& 
     }
     if (x != xEnd) bHasA = false;
     if (y != yEnd) aHasB = false;
-}
-
-void SubsetTable::laterCandidates(std::uint32_t set, const std::vector<std::uint8_t>& dead) {
-    const auto n = static_cast<std::uint32_t>(extent.size());
-    std::size_t work = 0;
-    forEachElement(set, [&](std::uint32_t x) { work += holderStart[x + 1] - holderStart[x]; });
-
-    candidates.clear();
-    if (3 * work < n - set - 1) {
-        forEachElement(set, [&](std::uint32_t x) {
-            for (std::uint32_t k = holderStart[x]; k < holderStart[x + 1]; ++k) {
-                const std::uint32_t b = holders[k];
-                if (b > set && !dead[b] && stamp[b] != set) {
-                    stamp[b] = set;
-                    candidates.push_back(b);
-                }
-            }
-        });
-    } else {
-        for (std::uint32_t b = set + 1; b < n; ++b) {
-            if (!dead[b]) candidates.push_back(b);
-        }
-    }
 }
 
 }  // namespace kaon

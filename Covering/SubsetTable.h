@@ -32,8 +32,9 @@ public:
     // Starts a table of sets given as element lists over a universe of
     // `bits` elements: beginSet opens the next set, addNext adds an element
     // to it, greater than the one before. Keeps the storage of earlier calls.
-    // The table holds them as lists, or as packed rows where those take less
-    // memory.
+    // The table holds them as lists: the dominance passes compare a set only
+    // with the sets holding its rarest element, so packing the rows would
+    // cost more than the few comparisons it speeds up.
     void resetLists(std::size_t bits);
     void beginSet() { listStart.push_back(static_cast<std::uint32_t>(listElements.size())); }
     void addNext(std::uint32_t element) { listElements.push_back(element); }
@@ -52,7 +53,8 @@ public:
     // each later set b still there: drop b if a contains it, else drop a if b
     // contains it", whatever the order of the walk: a set strictly contained
     // in another is dropped by the greatest set above it, which is never
-    // dropped, and of equal greatest sets the preferred one stays.
+    // dropped, and of equal greatest sets the preferred one stays. keepFirst
+    // must order the sets (as "more don't cares, then earlier" does).
     template <typename KeepFirst>
     void markDominated(std::vector<std::uint8_t>& dead, KeepFirst keepFirst);
 
@@ -83,26 +85,20 @@ private:
         std::uint32_t population;  // number of elements
     };
 
-    // The sets after `set` that may be compared with it: those sharing an
-    // element with it (disjoint non-empty sets never contain each other), or
-    // simply all later ones when gathering costs more.
-    void laterCandidates(std::uint32_t set, const std::vector<std::uint8_t>& dead);
     // Calls f(e) for every element e of a set, increasing.
     template <typename F>
     void forEachElement(std::uint32_t set, F f) const;
-    // Ends the lists; packs them into rows when those are smaller.
+    // Ends the lists.
     void closeLists();
     // compare on element lists, for sets that passed the extent tests.
     void compareLists(std::size_t a, std::size_t b, bool& aHasB, bool& bHasA) const;
 
     bool asLists = false;  // the sets are in listStart / listElements, not in data
-    std::size_t universe = 0;
     std::size_t wordsPerSet = 0;
     std::vector<std::uint64_t> data;
     std::vector<std::uint32_t> listStart, listElements;
     std::vector<Extent> extent;
     std::vector<std::uint32_t> holderStart, holders;  // per element, the sets holding it
-    std::vector<std::uint32_t> stamp, candidates;
 };
 
 template <typename F>
@@ -146,44 +142,14 @@ inline void SubsetTable::compare(std::size_t a, std::size_t b, bool& aHasB, bool
 
 template <typename KeepFirst>
 void SubsetTable::markDominated(std::vector<std::uint8_t>& dead, KeepFirst keepFirst) {
-    const auto n = static_cast<std::uint32_t>(extent.size());
-    dead.assign(n, 0);
-    if (n == 0) return;
-
-    // Empty sets are contained in every set: all go when any set is not
-    // empty, else all but the preferred one.
-    std::uint32_t nonEmpty = 0;
-    for (std::uint32_t s = 0; s < n; ++s) nonEmpty += extent[s].population != 0;
-    if (nonEmpty == 0) {
-        std::uint32_t best = 0;
-        for (std::uint32_t s = 1; s < n; ++s) {
-            if (keepFirst(best, s)) {
-                dead[s] = 1;
-            } else {
-                dead[best] = 1;
-                best = s;
-            }
-        }
-        return;
-    }
-    for (std::uint32_t s = 0; s < n; ++s) dead[s] = extent[s].population == 0;
-
-    for (std::uint32_t a = 0; a < n; ++a) {
-        if (dead[a]) continue;
-        laterCandidates(a, dead);
-        for (const std::uint32_t b : candidates) {
-            if (dead[b]) continue;
-            bool aHasB = false;
-            bool bHasA = false;
-            compare(a, b, aHasB, bHasA);
-            if (aHasB && (!bHasA || keepFirst(a, b))) {
-                dead[b] = 1;
-            } else if (bHasA) {
-                dead[a] = 1;
-                break;
-            }
-        }
-    }
+    // The walk keeps exactly the sets no set is preferred to, so each set
+    // is settled against the sets holding its rarest element only.
+    markDominatedBy(
+        dead,
+        [&](std::uint32_t a, std::uint32_t b, bool equal) {
+            return !equal || (a < b ? keepFirst(a, b) : !keepFirst(b, a));
+        },
+        [] { return false; });
 }
 
 template <bool DropLarger, typename Drops, typename Stop>

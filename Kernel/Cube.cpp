@@ -37,8 +37,6 @@ void CubeStd::Init(std::uint32_t n) {
     IM.assign(n, '-');
     dcCount = static_cast<std::int32_t>(n);
     mark = false;
-    coverRows = std::vector<std::uint32_t>();
-    coverKnown = false;
 }
 
 void CubeStd::setLit_0(std::uint32_t i) {

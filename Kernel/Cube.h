@@ -29,7 +29,7 @@ public:
     // working fields, dcCount unknown).
     static CubeStd inputPartOf(const CubeStd& other);
 
-    // Re-initialises as construction with n does and empties the cover vectors.
+    // Re-initialises as construction with n does.
     void Init(std::uint32_t n);
 
     void setLit_0(std::uint32_t i);
@@ -73,8 +73,6 @@ public:
     // Working fields, see the owners that use them.
     std::int32_t termIndex = -1;                 // position in the container's index
     bool mark = false;                           // FC-Min: term to delete
-    std::vector<std::uint32_t> coverRows;        // covering: the rows of the whole problem it contains, increasing
-    bool coverKnown = false;                     // covering: coverRows is computed
 
 private:
     mutable std::int32_t dcCount = -1;
@@ -113,6 +111,11 @@ public:
     // For every output where this term is not '~' the other has the same
     // character, and this cube contains the other's cube.
     bool contains(const Term& other) const;
+
+    // Working fields of the covering, on pool and result terms only (the
+    // per-output sets hold many cubes and never need them).
+    std::vector<std::uint32_t> coverRows;  // the rows of the whole problem it contains, increasing
+    bool coverKnown = false;               // coverRows is computed
 
 private:
     void putOM(std::uint32_t i, char c, bool value, bool dc);

@@ -1,7 +1,13 @@
 #include "Kernel/MemoryLimit.h"
 
+#include <limits>
+
 #include <sys/resource.h>
 #include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KAON_SHADOW_MEMORY 1
@@ -20,7 +26,21 @@ std::uint64_t DefaultMemoryLimitMiB() {
     return static_cast<std::uint64_t>(pages) / 2 * static_cast<std::uint64_t>(pageSize) >> 20;
 }
 
+namespace {
+
+void keepFreedMemory() {
+#if defined(__GLIBC__) && !defined(KAON_SHADOW_MEMORY)
+    // Blocks up to the largest threshold glibc accepts come from the heap,
+    // whose freed space is reused; the top of the heap is never trimmed.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+#endif
+}
+
+}  // namespace
+
 void LimitMemory(std::uint64_t mib) {
+    keepFreedMemory();
 #if defined(KAON_SHADOW_MEMORY)
     (void)mib;
 #else

@@ -18,6 +18,12 @@ std::uint64_t DefaultMemoryLimitMiB();
 // Caps the address space at mib MiB, unless a lower cap is already in force
 // (ulimit -v). 0 sets no cap. Builds with AddressSanitizer reserve terabytes
 // of address space for their shadow memory, so there no cap is set.
+//
+// Also tells the allocator to keep the memory a run frees for its later
+// allocations instead of handing it back: a run is short, its phases free
+// and allocate tables of similar sizes one after the other, and a page
+// handed back costs a fault (a good part of the CPU time of a whole run on
+// a virtual machine) when it is touched again.
 void LimitMemory(std::uint64_t mib);
 
 }  // namespace kaon

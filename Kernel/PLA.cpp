@@ -475,9 +475,10 @@ void PLA::resolveUndefinedOutputs(Term& t) {
         const std::uint32_t* block = off.clash.data();
         bool misses = true;
         for (std::size_t b = 0; b < blocks && misses; ++b, block += slots) {
-            std::uint32_t clashing = 0;
-            for (const std::uint32_t s : literalScratch) clashing |= block[s];
             const std::uint32_t all = b + 1 < blocks ? ~std::uint32_t{0} : bitvector::maskFor(static_cast<std::uint32_t>(off.cubes));
+            // A block is settled as soon as its cubes all clash.
+            std::uint32_t clashing = 0;
+            for (auto s = literalScratch.begin(); s != literalScratch.end() && clashing != all; ++s) clashing |= block[*s];
             misses = clashing == all;
         }
         if (misses) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "Kernel/Bitvector.h"
 #include "Kernel/Exceptions.h"
 #include "Support/TestSupport.h"
@@ -78,4 +81,47 @@ TEST(Bitvector, EmptyVectorsAreEqualAndContainEachOther) {
     bitvector a, b;
     EXPECT_TRUE(a == b);
     EXPECT_TRUE(a.contains(b));
+}
+
+// Sizes on both sides of the 64 bits held in the object itself: every copy,
+// move, growth and shrink keeps the bits against a plain model.
+TEST(Bitvector, CopiesMovesAndGrowthKeepTheBitsInAndOutOfTheObject) {
+    for (const std::uint32_t n : {1u, 33u, 64u, 65u, 200u}) {
+        std::vector<bool> model(n);
+        bitvector v;
+        v.assign(n, false);
+        for (std::uint32_t i = 0; i < n; i += 3) {
+            v.set(i, true);
+            model[i] = true;
+        }
+        const auto same = [&](const bitvector& x, const std::vector<bool>& bits) {
+            if (x.size() != bits.size()) return false;
+            for (std::uint32_t i = 0; i < bits.size(); ++i)
+                if (x.get(i) != bits[i]) return false;
+            return true;
+        };
+        bitvector copy(v);
+        EXPECT_TRUE(same(copy, model)) << n;
+        bitvector assigned;
+        assigned.assign(300, true);
+        assigned = copy;
+        EXPECT_TRUE(same(assigned, model) && assigned == v) << n;
+        bitvector moved(std::move(copy));
+        EXPECT_TRUE(same(moved, model)) << n;
+        bitvector moveAssigned;
+        moveAssigned.assign(100, true);
+        moveAssigned = std::move(moved);
+        EXPECT_TRUE(same(moveAssigned, model)) << n;
+
+        // Growing adds zero words, also where an earlier shrink left some;
+        // the word kept through the shrink keeps its bits.
+        v.resize(1);
+        v.resize(n + 70);
+        std::vector<bool> grown(n + 70, false);
+        for (std::uint32_t i = 0; i < 32 && i < n; ++i) grown[i] = model[i];
+        EXPECT_TRUE(same(v, grown)) << n;
+        v.push_back(true);
+        grown.push_back(true);
+        EXPECT_TRUE(same(v, grown)) << n;
+    }
 }

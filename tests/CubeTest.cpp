@@ -141,8 +141,6 @@ TEST(Cube, InputPartTakesOnlyTheRow) {
     EXPECT_EQ(c.getCube(), "1-0");
     EXPECT_FALSE(c.mark);
     EXPECT_EQ(c.getDcCount(), -1);
-    EXPECT_TRUE(c.coverRows.empty());
-    EXPECT_FALSE(c.coverKnown);
 }
 
 TEST(Term, OutputRow) {

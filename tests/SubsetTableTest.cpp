@@ -44,8 +44,7 @@ std::vector<std::uint8_t> walk(const std::vector<Set>& sets, const std::vector<i
     return dead;
 }
 
-// Both ways in: packed rows, and element lists, which the table keeps as
-// lists when sparse and packs when dense.
+// Both ways in: packed rows and element lists.
 TEST(SubsetTable, MarksWhatThePairwiseWalkDeletes) {
     std::mt19937 gen(5);
     for (int trial = 0; trial < 1000; ++trial) {
