@@ -80,14 +80,16 @@ public:
     CubeList merge(const CubeList& A, const CubeList& B) {
         CubeList all{A.stride, A.words};
         all.words.insert(all.words.end(), B.words.begin(), B.words.end());
+        CubeList local{A.stride, {}};
         for (std::size_t a = 0; a < A.size(); ++a) {
+            local.words.clear();
             for (std::size_t b = 0; b < B.size(); ++b) {
                 if (!intersects(A.at(a), B.at(b))) continue;
-                std::uint32_t* c = all.push();
+                std::uint32_t* c = local.push();
                 intersect(A.at(a), B.at(b), c);
                 for (std::size_t w = 0; w < Wo; ++w) c[2 * W + w] = A.at(a)[2 * W + w] | B.at(b)[2 * W + w];
             }
-            check(all.size());
+            appendMaximal(local, all);
         }
         return irredundant(all);
     }
@@ -234,6 +236,17 @@ private:
         return kept;
     }
 
+    // Appends the cubes of local that no other cube of local contains. The
+    // intersections of one cube with a whole list repeat and contain each
+    // other so much (apex2: 2 million made, a few thousand maximal) that
+    // thinning each such batch first keeps the held cubes and the final
+    // containment pass small; the maximal cubes of the union are the same.
+    void appendMaximal(const CubeList& local, CubeList& out) {
+        const CubeList kept = irredundant(local);
+        out.words.insert(out.words.end(), kept.words.begin(), kept.words.end());
+        check(out.size());
+    }
+
     // An empty cover or one with a universal cube: its primes in P.
     bool leaf(const CubeList& F, CubeList& P) const {
         if (F.size() == 0) {
@@ -251,11 +264,12 @@ private:
 
     // The primes of a cover from those of its cofactors on v = 1 and v = 0.
     CubeList join(const CubeList& P1, const CubeList& P0, std::uint32_t v) {
-        CubeList meets{P1.stride, {}};
+        CubeList meets{P1.stride, {}}, local{P1.stride, {}};
         for (std::size_t a = 0; a < P1.size(); ++a) {
+            local.words.clear();
             for (std::size_t b = 0; b < P0.size(); ++b)
-                if (intersects(P1.at(a), P0.at(b))) intersect(P1.at(a), P0.at(b), meets.push());
-            check(meets.size());
+                if (intersects(P1.at(a), P0.at(b))) intersect(P1.at(a), P0.at(b), local.push());
+            appendMaximal(local, meets);
         }
         CubeList result = irredundant(meets);
         appendWithLiteral(P1, P0, v, true, result);
