@@ -61,11 +61,11 @@ public:
     // first table holds a row for each on-set cube that some prime must
     // contain whole (see seedWholeCubeRows). Where a table's minimum cover
     // leaves part of an on-set cube uncovered, a point there becomes a row
-    // (the primes containing it) and the table is solved again. Any such table is a
-    // relaxation, so its optimum bounds the true one from below, and a
-    // minimum of it that covers the function is a minimum of the function.
-    // When a bound stops the loop, the last cover completed by a prime
-    // containing each on-set cube it misses is returned, not proven.
+    // (the primes containing it) and the table is solved again. Any such
+    // table is a relaxation, so its optimum bounds the true one from below,
+    // and a minimum of it that covers the function is a minimum of the
+    // function. When a bound stops the loop, the last cover completed by a
+    // prime containing each on-set cube it misses is returned, not proven.
     ExactOutcome SolveByPoints(int method, const RandomSource& random = DefaultRandomSource());
 
     // True when the columns cover the function.
