@@ -176,7 +176,7 @@ std::vector<std::uint32_t> ExactTable::drivingOutput(const std::vector<std::uint
 }
 
 bool ExactTable::uncoveredPoint(const std::uint32_t* cube, const std::vector<std::uint32_t>& among,
-                                std::vector<std::uint32_t>& point) const {
+                                std::vector<std::uint32_t>& point, std::uint64_t partLimit) const {
     // Splits the cube on an input that a prime meeting it fixes, until each
     // part lies in a prime or meets none; the stack holds the parts to see.
     std::vector<Piece> stack;
@@ -185,7 +185,8 @@ bool ExactTable::uncoveredPoint(const std::uint32_t* cube, const std::vector<std
     for (const std::uint32_t c : among)
         if (packed::Meets(prime(c), cube, W)) first.meeting.push_back(c);
     stack.push_back(std::move(first));
-    while (!stack.empty()) {
+    for (std::uint64_t parts = 1; !stack.empty(); ++parts) {
+        if (partLimit > 0 && parts > partLimit) return false;
         Piece p = std::move(stack.back());
         stack.pop_back();
         if (std::any_of(p.meeting.begin(), p.meeting.end(),
@@ -497,6 +498,12 @@ ExactOutcome ExactTable::SolveByPoints(int method, const RandomSource& random) {
     ExactOutcome best;     // the smallest cover of the function seen
     ExactOutcome relaxed;  // a minimum of the rows so far; none before the first solve
     std::uint64_t bound = 0;
+    seedWholeCubeRows();
+    if (!rows.empty()) {
+        index();
+        relaxed = Solve(method, random);
+        bound = relaxed.lowerBound;
+    }
     for (bool first = true;; first = false) {
         findMissing(relaxed.columns);
         if (missing.empty()) {
@@ -523,6 +530,25 @@ ExactOutcome ExactTable::SolveByPoints(int method, const RandomSource& random) {
         relaxed = Solve(method, random);
         bound = std::max(bound, relaxed.lowerBound);
     }
+}
+
+void ExactTable::seedWholeCubeRows() {
+    // Most cubes that have such a point show it within a few splits; a cube
+    // whose cutting primes cover it would have to be searched through.
+    constexpr std::uint64_t SeedPartLimit = 4096;
+    std::vector<std::uint32_t> containing, partial, point;
+    for (std::uint32_t i = 0; i < source.nOutputs; ++i)
+        for (std::size_t at = 0; at < onSet[i].size(); at += 2 * W) {
+            if (pastDeadline()) return;
+            const std::uint32_t* cube = onSet[i].data() + at;
+            containing.clear();
+            partial.clear();
+            for (const std::uint32_t c : drivers[i])
+                if (packed::Meets(prime(c), cube, W))
+                    (packed::Contains(prime(c), cube, W) ? containing : partial).push_back(c);
+            if (!containing.empty() && (partial.empty() || uncoveredPoint(cube, partial, point, SeedPartLimit)))
+                rows.push_back(Row{i, containing});
+        }
 }
 
 void ExactTable::fewerLiterals(std::vector<std::uint32_t>& columns) const {

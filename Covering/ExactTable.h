@@ -57,14 +57,15 @@ public:
     // that is not proven). limits.seconds is ignored; the deadline applies.
     ExactOutcome Solve(int method, const RandomSource& random = DefaultRandomSource());
 
-    // Solves without splitting the on-set, for when Build gives up: the rows
-    // are points of the on-set, one per on-set cube at first. Where the
-    // table's minimum cover leaves part of an on-set cube uncovered, a point
-    // there becomes a row and the table is solved again. Any such table is a
-    // relaxation, so its optimum bounds the true one from below, and a
-    // minimum of it that covers the function is a minimum of the function.
-    // When a bound stops the loop, the last cover completed by a prime
-    // containing each on-set cube it misses is returned, not proven.
+    // Solves without splitting the on-set, for when Build gives up. The
+    // first table holds a row for each on-set cube that some prime must
+    // contain whole (see seedWholeCubeRows). Where a table's minimum cover
+    // leaves part of an on-set cube uncovered, a point there becomes a row
+    // (the primes containing it) and the table is solved again. Any such
+    // table is a relaxation, so its optimum bounds the true one from below,
+    // and a minimum of it that covers the function is a minimum of the
+    // function. When a bound stops the loop, the last cover completed by a
+    // prime containing each on-set cube it misses is returned, not proven.
     ExactOutcome SolveByPoints(int method, const RandomSource& random = DefaultRandomSource());
 
     // True when the columns cover the function.
@@ -106,9 +107,16 @@ private:
     void pushHalves(const Piece& p, const std::vector<std::uint32_t>& partial, std::vector<std::uint32_t>& fixedIn,
                     std::vector<Piece>& stack) const;
     // Whether a point of the packed cube lies in none of the primes among;
-    // writes it to point when there is one.
+    // writes it to point when there is one. With a part limit, gives up
+    // (false) once the search has looked at that many parts of the cube.
     bool uncoveredPoint(const std::uint32_t* cube, const std::vector<std::uint32_t>& among,
-                        std::vector<std::uint32_t>& point) const;
+                        std::vector<std::uint32_t>& point, std::uint64_t partLimit = 0) const;
+    // The first rows of the point tables: one for each on-set cube that has
+    // a point outside every prime meeting the cube without containing it.
+    // Any prime covering that point contains the whole cube, so the row of
+    // the primes containing the cube is exact for it, as strong as a row of
+    // that cube can be. Stops at the deadline.
+    void seedWholeCubeRows();
     // The chosen columns that drive output i.
     std::vector<std::uint32_t> drivingOutput(const std::vector<std::uint32_t>& chosen, std::uint32_t i) const;
     // Exchanges chosen primes for ones with fewer literals, keeping the cover and its size.

@@ -35,9 +35,12 @@ struct Stop {};
 
 class Generator {
 public:
-    Generator(std::uint32_t nInputs, std::uint32_t nOutputs, std::size_t limit_, double deadline_)
+    // testLimit > 0: batches of intersections are thinned, and the
+    // containment tests are bounded too.
+    Generator(std::uint32_t nInputs, std::uint32_t nOutputs, std::size_t limit_, double deadline_,
+              std::uint64_t testLimit_)
         : W((nInputs + 31) / 32), Wo((nOutputs + 31) / 32), limit(limit_), deadline(deadline_),
-          progress("Prime implicants, outputs done") {}
+          testLimit(testLimit_), progress("Prime implicants, outputs done") {}
 
     // The primes of one output's cover, as single-output cubes (stride 2W):
     // the primes of the two cofactors on a binate input, joined. The split
@@ -80,14 +83,17 @@ public:
     CubeList merge(const CubeList& A, const CubeList& B) {
         CubeList all{A.stride, A.words};
         all.words.insert(all.words.end(), B.words.begin(), B.words.end());
+        CubeList local{A.stride, {}};
         for (std::size_t a = 0; a < A.size(); ++a) {
+            local.words.clear();
+            CubeList& to = testLimit > 0 ? local : all;
             for (std::size_t b = 0; b < B.size(); ++b) {
                 if (!intersects(A.at(a), B.at(b))) continue;
-                std::uint32_t* c = all.push();
+                std::uint32_t* c = to.push();
                 intersect(A.at(a), B.at(b), c);
                 for (std::size_t w = 0; w < Wo; ++w) c[2 * W + w] = A.at(a)[2 * W + w] | B.at(b)[2 * W + w];
             }
-            check(all.size());
+            appendMaximal(local, all);
         }
         return irredundant(all);
     }
@@ -223,6 +229,8 @@ private:
             const std::uint32_t* c = F.at(k);
             const std::uint64_t sig = signature(c, withOutputs);
             bool contained = false;
+            tests += kept.size();
+            if (testLimit > 0 && tests > testLimit) throw Stop{};
             for (std::size_t j = 0; j < kept.size() && !contained; ++j)
                 contained = (keptSigs[j] & ~sig) == 0 && contains(kept.at(j), c, withOutputs);
             if (!contained) {
@@ -232,6 +240,20 @@ private:
             check(kept.size());
         }
         return kept;
+    }
+
+    // Appends the cubes of local that no other cube of local contains (when
+    // thinning; local is empty otherwise). The intersections of one cube
+    // with a whole list can repeat and contain each other so much (apex2:
+    // 2 million made, a few thousand maximal) that thinning each such batch
+    // first keeps the held cubes and the final containment pass small; the
+    // maximal cubes of the union are the same.
+    void appendMaximal(const CubeList& local, CubeList& out) {
+        if (local.size() > 0) {
+            const CubeList kept = irredundant(local);
+            out.words.insert(out.words.end(), kept.words.begin(), kept.words.end());
+        }
+        check(out.size());
     }
 
     // An empty cover or one with a universal cube: its primes in P.
@@ -251,11 +273,13 @@ private:
 
     // The primes of a cover from those of its cofactors on v = 1 and v = 0.
     CubeList join(const CubeList& P1, const CubeList& P0, std::uint32_t v) {
-        CubeList meets{P1.stride, {}};
+        CubeList meets{P1.stride, {}}, local{P1.stride, {}};
         for (std::size_t a = 0; a < P1.size(); ++a) {
+            local.words.clear();
+            CubeList& to = testLimit > 0 ? local : meets;
             for (std::size_t b = 0; b < P0.size(); ++b)
-                if (intersects(P1.at(a), P0.at(b))) intersect(P1.at(a), P0.at(b), meets.push());
-            check(meets.size());
+                if (intersects(P1.at(a), P0.at(b))) intersect(P1.at(a), P0.at(b), to.push());
+            appendMaximal(local, meets);
         }
         CubeList result = irredundant(meets);
         appendWithLiteral(P1, P0, v, true, result);
@@ -274,6 +298,8 @@ private:
 
     std::size_t limit;
     double deadline;
+    std::uint64_t testLimit;
+    std::uint64_t tests = 0;  // kept cubes a cube was held against
     Progress progress;
     std::uint64_t steps = 0;
     std::vector<std::uint32_t> ones, zeros;  // scratch of splitVariable
@@ -297,8 +323,14 @@ SoPLA careSet(PLA& source, std::uint32_t i) {
 Primes::Primes(PLA& src, PLA& target) : source(src), pool(target) {}
 
 bool Primes::Run() {
+    if (generate(0)) return true;
+    if (deadline > 0 && ProcessCpuSeconds() >= deadline) return false;
+    return generate(thinnedTestLimit);
+}
+
+bool Primes::generate(std::uint64_t testLimit) {
     try {
-        Generator gen(source.nInputs, source.nOutputs, cubeLimit, deadline);
+        Generator gen(source.nInputs, source.nOutputs, cubeLimit, deadline, testLimit);
         gen.total = 2 * std::uint64_t{source.nOutputs} - 1;
         const std::size_t stride = 2 * gen.W + gen.Wo;
         std::vector<CubeList> perOutput;

@@ -31,12 +31,20 @@ public:
     // Appends every prime and returns true; or, once a set of cubes held at
     // once outgrows cubeLimit, an allocation fails or the process CPU time
     // passes deadline, stops, leaves the pool unchanged and returns false.
+    // When the held cubes outgrow the limit (or an allocation fails), a
+    // second try thins each batch of intersections to its maximal cubes as
+    // it is made, which holds far fewer cubes where the intersections nest,
+    // and stops after thinnedTestLimit containment tests as well.
     bool Run();
 
     std::size_t cubeLimit = std::size_t{1} << 20;
+    std::uint64_t thinnedTestLimit = std::uint64_t{1} << 30;  // about a second or two
     double deadline = 0;  // process CPU seconds; 0: none
 
 private:
+    // One try; testLimit 0: no thinning and no bound on the tests.
+    bool generate(std::uint64_t testLimit);
+
     PLA& source;
     PLA& pool;
 };

@@ -136,6 +136,34 @@ TEST_F(ExactMinTest, MinimumOfRandomFunctionsOfEveryTypeMatchesExhaustiveSearch)
     }
 }
 
+TEST_F(ExactMinTest, PointTablesProveTheMinimumOfWiderRandomFunctions) {
+    // The point tables start from a row per on-set cube that one prime must
+    // contain whole; a row too strong would lift the bound above the
+    // minimum, one too weak would leave it short or the result unproven.
+    struct Shape {
+        std::uint32_t inputs, outputs;
+    };
+    for (const Shape shape : {Shape{6, 1}, Shape{5, 2}, Shape{4, 3}}) {
+        for (const std::string type : {"f", "fd", "fr", "fdr", "r", "dr"}) {
+            for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+                const std::string text =
+                    test::randomPLAText(shape.inputs, shape.outputs, 6 + seed, type, 100 * shape.inputs + seed);
+                PLA source = test::makePLA(text);
+                const PLA original = source;
+                const Minimum expected = minimumOf(original);
+                ExactMin exact(source);
+                exact.splitLimit = 0;
+                const PLA result = exact.Run();
+                const std::string where = "type " + type + " seed " + std::to_string(seed) + "\n" + text;
+                EXPECT_EQ(test::coverFault(result, test::truthOf(original)), "") << where;
+                EXPECT_EQ(result.size(), expected.terms) << where;
+                EXPECT_TRUE(exact.proven()) << where;
+                EXPECT_EQ(exact.lowerBound(), expected.terms) << where;
+            }
+        }
+    }
+}
+
 TEST(PointBound, NeverExceedsTheMinimumAndIsPositiveOnANonEmptyOnSet) {
     for (const std::string type : {"f", "fd", "fr", "fdr", "r", "dr"}) {
         for (std::uint32_t seed = 1; seed <= 30; ++seed) {

@@ -77,6 +77,20 @@ TEST(Primes, MatchEnumerationOnRandomFunctionsOfEveryType) {
     }
 }
 
+TEST(Primes, MatchEnumerationWhereManyIntersectionsContainEachOther) {
+    // Six inputs, three outputs and many terms: the pairwise intersections of
+    // the cofactors' and the outputs' primes repeat and nest heavily.
+    for (const std::string type : {"f", "fd", "fr"}) {
+        for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+            PLA source = test::makePLA(test::randomPLAText(6, 3, 10 + 3 * seed, type, 50 + seed));
+            const std::vector<std::string> rows = generated(source);
+            const std::set<std::string> got(rows.begin(), rows.end());
+            EXPECT_EQ(got.size(), rows.size()) << "a prime appears twice; type " << type << " seed " << seed;
+            EXPECT_EQ(got, primesByEnumeration(source)) << "type " << type << " seed " << seed;
+        }
+    }
+}
+
 TEST(Primes, TableOfSmallCases) {
     struct Case {
         const char* pla;
