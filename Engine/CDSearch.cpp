@@ -13,10 +13,13 @@
 // The implicant tests are answered from the off-set cubes that still meet r
 // (an off-set cube that misses r misses every narrower cube): r with one more
 // literal is an implicant exactly when every meeting cube fixes that input
-// to the other value, so one pass over the meeting cubes tests all
-// candidates at once, and the list only shrinks while r grows. The answers
-// are those of the full off-set walk; the walk's timers are credited as
-// before.
+// to the other value. So the meeting cubes are only counted, in all and per
+// literal; a candidate passes when its separating literal's count is the
+// whole count, and fixing a literal drops just the cubes listed under the
+// opposite literal, each once, taking its literals off the counts. Growing r
+// thus reads each off-set cube at most once, where walking the meeting cubes
+// at every step reads them once per literal of r. The answers are those of
+// the full off-set walk; the walk's timers are credited as before.
 #include "Engine/CDSearch.h"
 
 #include <bit>
@@ -31,6 +34,12 @@ namespace {
 
 std::uint32_t positionOf(std::int32_t candidate) {
     return static_cast<std::uint32_t>(std::abs(candidate) - 1);
+}
+
+// The literal slot 2 * p + v of the off-set cubes that a candidate separates
+// from r: those fixing its input to the other value.
+std::size_t separatingSlot(std::int32_t candidate) {
+    return 2 * static_cast<std::size_t>(positionOf(candidate)) + (candidate > 0 ? 0 : 1);
 }
 
 }  // namespace
@@ -57,10 +66,11 @@ void CDSearch::CoverOutput(std::uint32_t output) {
         timer.alsoCredit(Timed::IsImplicantNoOMCheck);
         offSet = &source.packedOffSet(output);
     }
+    droppedBy.assign(offSet->cubes, 0);
+    growth = 0;
     while (!uncovered.empty()) {
         compatible.assign(uncovered.begin(), uncovered.end());
-        meeting.resize(offSet->cubes);
-        for (std::uint32_t k = 0; k < meeting.size(); ++k) meeting[k] = k;
+        StartMeeting();
         for (std::uint32_t p = 0; p < r.size(); ++p)
             if (r.lit(p) != '-') r.setLit_dc(p);
         Grow(output);
@@ -77,7 +87,7 @@ void CDSearch::Grow(std::uint32_t output) {
             // Every compatible cube equals r now. That is fine when r is an
             // implicant already (a universal on-set cube and an empty
             // off-set); otherwise an on-set cube meets the off-set.
-            if (meeting.empty()) return;
+            if (meetingCount == 0) return;
             throw KaonException("CD-Search: on-set and off-set are not orthogonal");
         }
 
@@ -105,6 +115,14 @@ void CDSearch::Grow(std::uint32_t output) {
         if (NarrowMeeting(chosen) && outcome == Outcome::Untested) return;
         DropIncompatible(positionOf(chosen));
     }
+}
+
+void CDSearch::StartMeeting() {
+    ++growth;
+    meetingCount = offSet->cubes;
+    const std::size_t slots = 2 * static_cast<std::size_t>(source.nInputs);
+    meetingWith.resize(slots);
+    for (std::size_t s = 0; s < slots; ++s) meetingWith[s] = offSet->literalStart[s + 1] - offSet->literalStart[s];
 }
 
 void CDSearch::CollectCandidates() {
@@ -137,27 +155,9 @@ void CDSearch::FindPassing() {
     ScopeTimer timer(Timed::IsImplicant);
     timer.alsoCredit(Timed::IsImplicantNoOMCheck);
     if (offSet->cubes != 0) timer.alsoCredit(Timed::CubeIntersects);
-    const std::size_t w = (static_cast<std::size_t>(source.nInputs) + 31) / 32;
-    allZero.assign(w, ~std::uint32_t{0});
-    allOne.assign(w, ~std::uint32_t{0});
-    const std::uint32_t* words = offSet->words.data();
-    for (const std::uint32_t k : meeting) {
-        const std::uint32_t* care = words + 2 * w * k;
-        const std::uint32_t* value = care + w;
-        std::uint32_t left = 0;
-        for (std::size_t j = 0; j < w; ++j) {
-            allZero[j] &= care[j] & ~value[j];
-            allOne[j] &= value[j];
-            left |= allZero[j] | allOne[j];
-        }
-        if (left == 0) break;
-    }
     passing.clear();
-    for (const std::int32_t c : candidates) {
-        const std::uint32_t p = positionOf(c);
-        const std::vector<std::uint32_t>& separating = c > 0 ? allZero : allOne;
-        if ((separating[p / 32] >> (p % 32)) & 1u) passing.push_back(c);
-    }
+    for (const std::int32_t c : candidates)
+        if (meetingWith[separatingSlot(c)] == meetingCount) passing.push_back(c);
 }
 
 bool CDSearch::NarrowMeeting(std::int32_t chosen) {
@@ -165,15 +165,20 @@ bool CDSearch::NarrowMeeting(std::int32_t chosen) {
     timer.alsoCredit(Timed::IsImplicantNoOMCheck);
     if (offSet->cubes != 0) timer.alsoCredit(Timed::CubeIntersects);
     const std::size_t w = (static_cast<std::size_t>(source.nInputs) + 31) / 32;
-    const std::uint32_t p = positionOf(chosen);
-    const std::uint32_t bit = std::uint32_t{1} << (p % 32);
-    const std::uint32_t wanted = chosen > 0 ? bit : 0;
-    const std::uint32_t* words = offSet->words.data() + p / 32;
-    std::erase_if(meeting, [&](std::uint32_t k) {
-        const std::uint32_t* care = words + 2 * w * k;
-        return (care[0] & bit) != 0 && (care[w] & bit) != wanted;
-    });
-    return meeting.empty();
+    const std::size_t slot = separatingSlot(chosen);
+    for (std::size_t n = offSet->literalStart[slot]; n < offSet->literalStart[slot + 1]; ++n) {
+        const std::uint32_t k = offSet->byLiteral[n];
+        if (droppedBy[k] == growth) continue;
+        droppedBy[k] = growth;
+        --meetingCount;
+        const std::uint32_t* care = offSet->words.data() + 2 * w * k;
+        for (std::size_t j = 0; j < w; ++j)
+            for (std::uint32_t bits = care[j]; bits != 0; bits &= bits - 1) {
+                const auto at = static_cast<std::size_t>(std::countr_zero(bits));
+                --meetingWith[2 * (32 * j + at) + ((care[w + j] >> at) & 1u)];
+            }
+    }
+    return meetingCount == 0;
 }
 
 void CDSearch::DropIncompatible(std::uint32_t position) {
