@@ -13,13 +13,14 @@
 // The implicant tests are answered from the off-set cubes that still meet r
 // (an off-set cube that misses r misses every narrower cube): r with one more
 // literal is an implicant exactly when every meeting cube fixes that input
-// to the other value. So the meeting cubes are only counted, in all and per
-// literal; a candidate passes when its separating literal's count is the
-// whole count, and fixing a literal drops just the cubes listed under the
-// opposite literal, each once, taking its literals off the counts. Growing r
-// thus reads each off-set cube at most once, where walking the meeting cubes
-// at every step reads them once per literal of r. The answers are those of
-// the full off-set walk; the walk's timers are credited as before.
+// to the other value, so one pass over the meeting cubes tests all
+// candidates at once, and the list only shrinks while r grows. Two shortcuts
+// keep wide functions from walking the list at every step: the pass is
+// skipped when no candidate's separating literal is fixed in as many off-set
+// cubes as meet r, and a literal fixed in few cubes drops them through the
+// off-set's index by literal, leaving the list to be cleared out later. The
+// answers are those of the full off-set walk; the walk's timers are credited
+// as before.
 #include "Engine/CDSearch.h"
 
 #include <bit>
@@ -120,9 +121,8 @@ void CDSearch::Grow(std::uint32_t output) {
 void CDSearch::StartMeeting() {
     ++growth;
     meetingCount = offSet->cubes;
-    const std::size_t slots = 2 * static_cast<std::size_t>(source.nInputs);
-    meetingWith.resize(slots);
-    for (std::size_t s = 0; s < slots; ++s) meetingWith[s] = offSet->literalStart[s + 1] - offSet->literalStart[s];
+    meeting.resize(offSet->cubes);
+    for (std::uint32_t k = 0; k < meeting.size(); ++k) meeting[k] = k;
 }
 
 void CDSearch::CollectCandidates() {
@@ -156,8 +156,39 @@ void CDSearch::FindPassing() {
     timer.alsoCredit(Timed::IsImplicantNoOMCheck);
     if (offSet->cubes != 0) timer.alsoCredit(Timed::CubeIntersects);
     passing.clear();
-    for (const std::int32_t c : candidates)
-        if (meetingWith[separatingSlot(c)] == meetingCount) passing.push_back(c);
+    // A candidate can pass only when its separating literal has at least as
+    // many cubes in the whole off-set as meet r; most fail that count, and
+    // when all do, the walk is skipped.
+    const std::size_t w = (static_cast<std::size_t>(source.nInputs) + 31) / 32;
+    allZero.assign(w, 0);
+    allOne.assign(w, 0);
+    bool any = false;
+    for (const std::int32_t c : candidates) {
+        const std::size_t slot = separatingSlot(c);
+        if (offSet->literalStart[slot + 1] - offSet->literalStart[slot] < meetingCount) continue;
+        const std::uint32_t p = positionOf(c);
+        (c > 0 ? allZero : allOne)[p / 32] |= std::uint32_t{1} << (p % 32);
+        any = true;
+    }
+    if (!any) return;
+    const std::uint32_t* words = offSet->words.data();
+    for (const std::uint32_t k : meeting) {
+        if (droppedBy[k] == growth) continue;
+        const std::uint32_t* care = words + 2 * w * k;
+        const std::uint32_t* value = care + w;
+        std::uint32_t left = 0;
+        for (std::size_t j = 0; j < w; ++j) {
+            allZero[j] &= care[j] & ~value[j];
+            allOne[j] &= value[j];
+            left |= allZero[j] | allOne[j];
+        }
+        if (left == 0) return;
+    }
+    for (const std::int32_t c : candidates) {
+        const std::uint32_t p = positionOf(c);
+        const std::vector<std::uint32_t>& separating = c > 0 ? allZero : allOne;
+        if ((separating[p / 32] >> (p % 32)) & 1u) passing.push_back(c);
+    }
 }
 
 bool CDSearch::NarrowMeeting(std::int32_t chosen) {
@@ -166,18 +197,32 @@ bool CDSearch::NarrowMeeting(std::int32_t chosen) {
     if (offSet->cubes != 0) timer.alsoCredit(Timed::CubeIntersects);
     const std::size_t w = (static_cast<std::size_t>(source.nInputs) + 31) / 32;
     const std::size_t slot = separatingSlot(chosen);
-    for (std::size_t n = offSet->literalStart[slot]; n < offSet->literalStart[slot + 1]; ++n) {
-        const std::uint32_t k = offSet->byLiteral[n];
-        if (droppedBy[k] == growth) continue;
+    const std::size_t listed = offSet->literalStart[slot + 1] - offSet->literalStart[slot];
+    // The cubes to drop are those listed under the separating literal; read
+    // from that list when it is the shorter one (wide functions, whose
+    // off-set cubes fix few of many inputs), else by one pass over the
+    // meeting list, which also clears out the cubes dropped before.
+    if (2 * listed < meeting.size() && 4 * meetingCount >= meeting.size()) {
+        for (std::size_t n = offSet->literalStart[slot]; n < offSet->literalStart[slot + 1]; ++n) {
+            const std::uint32_t k = offSet->byLiteral[n];
+            if (droppedBy[k] == growth) continue;
+            droppedBy[k] = growth;
+            --meetingCount;
+        }
+        return meetingCount == 0;
+    }
+    const std::uint32_t p = positionOf(chosen);
+    const std::uint32_t bit = std::uint32_t{1} << (p % 32);
+    const std::uint32_t wanted = chosen > 0 ? bit : 0;
+    const std::uint32_t* words = offSet->words.data() + p / 32;
+    std::erase_if(meeting, [&](std::uint32_t k) {
+        if (droppedBy[k] == growth) return true;
+        const std::uint32_t* care = words + 2 * w * k;
+        if ((care[0] & bit) == 0 || (care[w] & bit) == wanted) return false;
         droppedBy[k] = growth;
         --meetingCount;
-        const std::uint32_t* care = offSet->words.data() + 2 * w * k;
-        for (std::size_t j = 0; j < w; ++j)
-            for (std::uint32_t bits = care[j]; bits != 0; bits &= bits - 1) {
-                const auto at = static_cast<std::size_t>(std::countr_zero(bits));
-                --meetingWith[2 * (32 * j + at) + ((care[w + j] >> at) & 1u)];
-            }
-    }
+        return true;
+    });
     return meetingCount == 0;
 }
 

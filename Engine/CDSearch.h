@@ -49,12 +49,14 @@ private:
     std::vector<std::int32_t> passing;       // the candidates that make r an implicant
     // The implicant test, kept incrementally: an off-set cube that misses r
     // misses every narrower cube, so r is an implicant exactly when no cube
-    // is left meeting it; the meeting cubes are counted, not listed.
+    // is left meeting it.
     const PLA::PackedCover* offSet = nullptr;  // of the output being covered
     std::uint32_t growth = 0;                  // number of the implicant being grown, per output
     std::vector<std::uint32_t> droppedBy;      // per off-set cube: the growth that found it missing r
     std::size_t meetingCount = 0;              // off-set cubes meeting r
-    std::vector<std::size_t> meetingWith;      // per literal 2 * p + v: meeting cubes fixing p to v
+    std::vector<std::uint32_t> meeting;        // those cubes by number, and some dropped ones
+    std::vector<std::uint32_t> allZero;        // scratch: inputs fixed to 0 in every meeting cube
+    std::vector<std::uint32_t> allOne;         // scratch: inputs fixed to 1 in every meeting cube
 };
 
 }  // namespace kaon
