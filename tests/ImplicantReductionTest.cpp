@@ -133,9 +133,11 @@ TEST_P(ReductionProperty, CopiesAreNarrowerImplicants) {
         const std::vector<std::string> literal = method == 3 ? literalExhaustive(source, pool) : std::vector<std::string>{};
         ImplicantReduction(source, pool, method).Run();
         const std::vector<std::string> after = rowsOf(pool);
+        if (method == 1) {
+            EXPECT_EQ(after, literalFast(truth, rows));
+        }
         // The exhaustive walk skips a copy equal to a term it holds; apart
         // from that it appends what the literal walk does.
-        if (method == 1) EXPECT_EQ(after, literalFast(truth, rows));
         if (method == 3) {
             std::vector<std::string> expected(rows);
             for (std::size_t k = rows.size(); k < literal.size(); ++k)
