@@ -14,9 +14,13 @@
 // (an off-set cube that misses r misses every narrower cube): r with one more
 // literal is an implicant exactly when every meeting cube fixes that input
 // to the other value, so one pass over the meeting cubes tests all
-// candidates at once, and the list only shrinks while r grows. The answers
-// are those of the full off-set walk; the walk's timers are credited as
-// before.
+// candidates at once, and the list only shrinks while r grows. Two shortcuts
+// keep wide functions from walking the list at every step: the pass is
+// skipped when no candidate's separating literal is fixed in as many off-set
+// cubes as meet r, and a literal fixed in few cubes drops them through the
+// off-set's index by literal, leaving the list to be cleared out later. The
+// answers are those of the full off-set walk; the walk's timers are credited
+// as before.
 #include "Engine/CDSearch.h"
 
 #include <bit>
@@ -31,6 +35,12 @@ namespace {
 
 std::uint32_t positionOf(std::int32_t candidate) {
     return static_cast<std::uint32_t>(std::abs(candidate) - 1);
+}
+
+// The literal slot 2 * p + v of the off-set cubes that a candidate separates
+// from r: those fixing its input to the other value.
+std::size_t separatingSlot(std::int32_t candidate) {
+    return 2 * static_cast<std::size_t>(positionOf(candidate)) + (candidate > 0 ? 0 : 1);
 }
 
 }  // namespace
@@ -57,10 +67,11 @@ void CDSearch::CoverOutput(std::uint32_t output) {
         timer.alsoCredit(Timed::IsImplicantNoOMCheck);
         offSet = &source.packedOffSet(output);
     }
+    droppedBy.assign(offSet->cubes, 0);
+    growth = 0;
     while (!uncovered.empty()) {
         compatible.assign(uncovered.begin(), uncovered.end());
-        meeting.resize(offSet->cubes);
-        for (std::uint32_t k = 0; k < meeting.size(); ++k) meeting[k] = k;
+        StartMeeting();
         for (std::uint32_t p = 0; p < r.size(); ++p)
             if (r.lit(p) != '-') r.setLit_dc(p);
         Grow(output);
@@ -77,7 +88,7 @@ void CDSearch::Grow(std::uint32_t output) {
             // Every compatible cube equals r now. That is fine when r is an
             // implicant already (a universal on-set cube and an empty
             // off-set); otherwise an on-set cube meets the off-set.
-            if (meeting.empty()) return;
+            if (meetingCount == 0) return;
             throw KaonException("CD-Search: on-set and off-set are not orthogonal");
         }
 
@@ -105,6 +116,13 @@ void CDSearch::Grow(std::uint32_t output) {
         if (NarrowMeeting(chosen) && outcome == Outcome::Untested) return;
         DropIncompatible(positionOf(chosen));
     }
+}
+
+void CDSearch::StartMeeting() {
+    ++growth;
+    meetingCount = offSet->cubes;
+    meeting.resize(offSet->cubes);
+    for (std::uint32_t k = 0; k < meeting.size(); ++k) meeting[k] = k;
 }
 
 void CDSearch::CollectCandidates() {
@@ -137,11 +155,25 @@ void CDSearch::FindPassing() {
     ScopeTimer timer(Timed::IsImplicant);
     timer.alsoCredit(Timed::IsImplicantNoOMCheck);
     if (offSet->cubes != 0) timer.alsoCredit(Timed::CubeIntersects);
+    passing.clear();
+    // A candidate can pass only when its separating literal has at least as
+    // many cubes in the whole off-set as meet r; most fail that count, and
+    // when all do, the walk is skipped.
     const std::size_t w = (static_cast<std::size_t>(source.nInputs) + 31) / 32;
-    allZero.assign(w, ~std::uint32_t{0});
-    allOne.assign(w, ~std::uint32_t{0});
+    allZero.assign(w, 0);
+    allOne.assign(w, 0);
+    bool any = false;
+    for (const std::int32_t c : candidates) {
+        const std::size_t slot = separatingSlot(c);
+        if (offSet->literalStart[slot + 1] - offSet->literalStart[slot] < meetingCount) continue;
+        const std::uint32_t p = positionOf(c);
+        (c > 0 ? allZero : allOne)[p / 32] |= std::uint32_t{1} << (p % 32);
+        any = true;
+    }
+    if (!any) return;
     const std::uint32_t* words = offSet->words.data();
     for (const std::uint32_t k : meeting) {
+        if (droppedBy[k] == growth) continue;
         const std::uint32_t* care = words + 2 * w * k;
         const std::uint32_t* value = care + w;
         std::uint32_t left = 0;
@@ -150,9 +182,8 @@ void CDSearch::FindPassing() {
             allOne[j] &= value[j];
             left |= allZero[j] | allOne[j];
         }
-        if (left == 0) break;
+        if (left == 0) return;
     }
-    passing.clear();
     for (const std::int32_t c : candidates) {
         const std::uint32_t p = positionOf(c);
         const std::vector<std::uint32_t>& separating = c > 0 ? allZero : allOne;
@@ -165,15 +196,34 @@ bool CDSearch::NarrowMeeting(std::int32_t chosen) {
     timer.alsoCredit(Timed::IsImplicantNoOMCheck);
     if (offSet->cubes != 0) timer.alsoCredit(Timed::CubeIntersects);
     const std::size_t w = (static_cast<std::size_t>(source.nInputs) + 31) / 32;
+    const std::size_t slot = separatingSlot(chosen);
+    const std::size_t listed = offSet->literalStart[slot + 1] - offSet->literalStart[slot];
+    // The cubes to drop are those listed under the separating literal; read
+    // from that list when it is the shorter one (wide functions, whose
+    // off-set cubes fix few of many inputs), else by one pass over the
+    // meeting list, which also clears out the cubes dropped before.
+    if (2 * listed < meeting.size() && 4 * meetingCount >= meeting.size()) {
+        for (std::size_t n = offSet->literalStart[slot]; n < offSet->literalStart[slot + 1]; ++n) {
+            const std::uint32_t k = offSet->byLiteral[n];
+            if (droppedBy[k] == growth) continue;
+            droppedBy[k] = growth;
+            --meetingCount;
+        }
+        return meetingCount == 0;
+    }
     const std::uint32_t p = positionOf(chosen);
     const std::uint32_t bit = std::uint32_t{1} << (p % 32);
     const std::uint32_t wanted = chosen > 0 ? bit : 0;
     const std::uint32_t* words = offSet->words.data() + p / 32;
     std::erase_if(meeting, [&](std::uint32_t k) {
+        if (droppedBy[k] == growth) return true;
         const std::uint32_t* care = words + 2 * w * k;
-        return (care[0] & bit) != 0 && (care[w] & bit) != wanted;
+        if ((care[0] & bit) == 0 || (care[w] & bit) == wanted) return false;
+        droppedBy[k] = growth;
+        --meetingCount;
+        return true;
     });
-    return meeting.empty();
+    return meetingCount == 0;
 }
 
 void CDSearch::DropIncompatible(std::uint32_t position) {

@@ -31,6 +31,8 @@ private:
     void SetCandidate(std::int32_t candidate);
     void ClearCandidate(std::int32_t candidate);
     void AppendImplicant(std::uint32_t output);
+    // Counts every off-set cube as meeting the universal cube.
+    void StartMeeting();
     // Keeps in passing the candidates that make r an implicant.
     void FindPassing();
     // Drops the off-set cubes that the chosen literal separates from r;
@@ -46,10 +48,13 @@ private:
     std::vector<std::int32_t> candidates;    // +(n+1) for literal '1' at n, -(n+1) for '0'
     std::vector<std::int32_t> passing;       // the candidates that make r an implicant
     // The implicant test, kept incrementally: an off-set cube that misses r
-    // misses every narrower cube, so only the cubes that still meet r are
-    // walked, and r is an implicant exactly when none is left.
+    // misses every narrower cube, so r is an implicant exactly when no cube
+    // is left meeting it.
     const PLA::PackedCover* offSet = nullptr;  // of the output being covered
-    std::vector<std::uint32_t> meeting;        // off-set cubes meeting r, by number
+    std::uint32_t growth = 0;                  // number of the implicant being grown, per output
+    std::vector<std::uint32_t> droppedBy;      // per off-set cube: the growth that found it missing r
+    std::size_t meetingCount = 0;              // off-set cubes meeting r
+    std::vector<std::uint32_t> meeting;        // those cubes by number, and some dropped ones
     std::vector<std::uint32_t> allZero;        // scratch: inputs fixed to 0 in every meeting cube
     std::vector<std::uint32_t> allOne;         // scratch: inputs fixed to 1 in every meeting cube
 };

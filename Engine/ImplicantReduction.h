@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Engine/TermSet.h"
 #include "Kernel/PLA.h"
@@ -28,6 +29,9 @@ public:
 private:
     // The first output where work is '0' and yet an implicant, or -1.
     std::int64_t GainTest();
+    // The lowest '-' input of work whose fixing to '1' gains an output, with
+    // that output in gainedOutput; work.size() when there is none.
+    std::uint32_t FirstGainingRaise();
     // Appends work with output gained set to '1'; work keeps '0' there.
     void AppendGain(std::uint32_t gained);
     void ReduceCopies(bool reduceCopies);
@@ -38,6 +42,8 @@ private:
     Term work;             // the copy being narrowed, reused for every term
     bool merging = false;  // skip copies equal to a held term
     TermSet held;          // the pool's terms, while merging
+    std::int64_t gainedOutput = -1;        // FirstGainingRaise's output
+    std::vector<std::uint32_t> raisable;  // FirstGainingRaise's positions still open
 };
 
 }  // namespace kaon

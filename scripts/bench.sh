@@ -7,10 +7,18 @@
 #   -b BUILD   build directory holding kaon (default: build)
 #   -d OUTDIR  where the table, the plot and the generated files go (default: bench-out)
 #   -t S       limit per run in CPU seconds (default: 300)
-#   -f LIST    generated families, separated by ',' (default: wide3,wide10,many):
+#   -f LIST    generated families, separated by ',' (default: wide3,wide10,split):
 #                wide3   3 outputs, 20 terms, 100 200 400 800 1600 inputs
-#                wide10  10 outputs, 200 terms, 100 200 400 800 inputs
-#                many    30 and 60 inputs, 5 outputs, 10000 and 100000 terms
+#                wide10  10 outputs, 200 terms, 100 200 400 800 1600 inputs
+#                split   30 and 60 inputs, 5 outputs, 10000 and 100000 terms:
+#                        a function of 40 random terms of about 9 literals,
+#                        written as that many pieces (genpla.py -b), as a
+#                        large file dumped from a smaller function is
+#                many    as split, but every term random and independent
+#                        (half its inputs '-'): its off-set explodes (1000
+#                        such terms of 30 inputs have 2.2 million off-set
+#                        cubes) and neither program finishes; kept as a
+#                        reference, not in the default list
 #              'none' runs no family
 #   -c         corpus only (same as -f none)
 #   -q         quick: the families without their largest members
@@ -30,7 +38,7 @@
 set -u
 export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build outdir=bench-out limit=300 families=wide3,wide10,many quick=0
+build=$root/build outdir=bench-out limit=300 families=wide3,wide10,split quick=0
 usage() { sed -n '5p' "$0" | sed 's/^# /usage: /' >&2; exit 2; }
 while getopts 'b:d:t:f:cq' opt; do
     case $opt in
@@ -68,10 +76,11 @@ for arg in "$@"; do
         exit 2
     fi
 done
-# gen NAME INPUTS OUTPUTS TERMS: a generated member (seed 1), listed once written.
+# gen NAME INPUTS OUTPUTS TERMS [GENPLA OPTIONS]: a generated member (seed 1),
+# listed once written.
 gen() {
     local f=$outdir/gen/$1.pla
-    [ -f "$f" ] || "$root/scripts/genpla.py" "$2" "$3" "$4" "$f" || exit 2
+    [ -f "$f" ] || "$root/scripts/genpla.py" "${@:5}" "$2" "$3" "$4" "$f" || exit 2
     printf 'gen/%s\t%s\n' "$1" "$f" >> "$list"
 }
 IFS=',' read -r -a famlist <<< "$families"
@@ -82,7 +91,7 @@ for fam in "${famlist[@]}"; do
                    [ $quick = 1 ] && [ $n -gt 800 ] && continue
                    gen "wide3_n$n" $n 3 20
                done ;;
-        wide10) for n in 100 200 400 800; do
+        wide10) for n in 100 200 400 800 1600; do
                     [ $quick = 1 ] && [ $n -gt 400 ] && continue
                     gen "wide10_n$n" $n 10 200
                 done ;;
@@ -92,6 +101,12 @@ for fam in "${famlist[@]}"; do
                       gen "many_n${n}_p$p" $n 5 $p
                   done
               done ;;
+        split) for n in 30 60; do
+                   for p in 10000 100000; do
+                       [ $quick = 1 ] && [ $p -gt 10000 ] && continue
+                       gen "split_n${n}_p$p" $n 5 $p -b 40 -d "$([ $n = 30 ] && echo 0.7 || echo 0.85)"
+                   done
+               done ;;
         *) echo "bench: unknown family $fam" >&2; exit 2 ;;
     esac
 done

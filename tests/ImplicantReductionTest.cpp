@@ -83,6 +83,31 @@ std::vector<std::string> literalExhaustive(PLA& source, PLA pool) {
     return rowsOf(pool);
 }
 
+// The fast method by its definition, with the implicant test by enumeration:
+// per original term, the first '-' input fixed to '1' that gains an output,
+// and the first such output.
+std::vector<std::string> literalFast(const std::vector<test::OutputTruth>& truth, const std::vector<std::string>& rows) {
+    std::vector<std::string> out(rows);
+    for (const std::string& row : rows) {
+        const std::size_t n = row.find(' ');
+        bool gained = false;
+        for (std::size_t p = 0; p < n && !gained; ++p) {
+            if (row[p] != '-') continue;
+            std::string im = row.substr(0, n);
+            im[p] = '1';
+            for (std::size_t i = 0; i < truth.size() && !gained; ++i) {
+                if (row[n + 1 + i] != '0' || !test::isImplicantByTruth(im, truth[i])) continue;
+                std::string copy = row;
+                copy[p] = '1';
+                copy[n + 1 + i] = '1';
+                out.push_back(copy);
+                gained = true;
+            }
+        }
+    }
+    return out;
+}
+
 // Random multi-output sources; the pool holds the cubes of the source terms
 // with every output settled by enumeration. Whatever the method, the
 // original terms stay in front unchanged and every copy implements each of
@@ -91,7 +116,7 @@ class ReductionProperty : public testing::TestWithParam<std::int32_t> {};
 
 TEST_P(ReductionProperty, CopiesAreNarrowerImplicants) {
     const std::int32_t method = GetParam();
-    for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
         const std::uint32_t nInputs = 3 + seed % 4;
         const std::string text = test::randomPLAText(nInputs, 3, 4 + seed, seed % 2 ? "fd" : "fdr", seed);
         SCOPED_TRACE(text);
@@ -108,6 +133,9 @@ TEST_P(ReductionProperty, CopiesAreNarrowerImplicants) {
         const std::vector<std::string> literal = method == 3 ? literalExhaustive(source, pool) : std::vector<std::string>{};
         ImplicantReduction(source, pool, method).Run();
         const std::vector<std::string> after = rowsOf(pool);
+        if (method == 1) {
+            EXPECT_EQ(after, literalFast(truth, rows));
+        }
         // The exhaustive walk skips a copy equal to a term it holds; apart
         // from that it appends what the literal walk does.
         if (method == 3) {
