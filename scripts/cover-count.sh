@@ -39,14 +39,10 @@ tool=$(realpath "$build/bench/CoverTables" 2>/dev/null)
 [ -x "$tool" ] || { echo "$0: $tool not found (configure with -DKAON_BUILD_BENCH=ON)" >&2; exit 2; }
 command -v valgrind >/dev/null || { echo "$0: valgrind not found (apt-get install valgrind)" >&2; exit 2; }
 
-tables=()
-for arg in "$@"; do
-    if [ -d "$arg" ]; then
-        while IFS= read -r f; do tables+=("$(realpath "$f")"); done < <(find "$arg" -name '*.txt' | sort)
-    else
-        tables+=("$(realpath "$arg")")
-    fi
-done
+# Absolute names, one realpath for all: the solves run in a scratch directory.
+readarray -t tables < <(for arg in "$@"; do
+    if [ -d "$arg" ]; then find "$arg" -name '*.txt' | sort; else printf '%s\n' "$arg"; fi
+done | xargs -d '\n' realpath)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -59,13 +55,14 @@ for m in $methods; do
         --callgrind-out-file=profile.%p "$tool" solve "$m" "$seconds" \
         "${tables[@]}" > results.txt 2> valgrind.log) ||
         { echo "$0: method $m failed, see below" >&2; tail -5 "$work/$m/valgrind.log" >&2; }
-    k=0
-    while read -r name cost status; do
-        k=$((k + 1))
-        profile=$(ls "$work/$m"/profile.*."$k" 2>/dev/null | head -1)
-        count=$(sed -n 's/^\(totals\|summary\): *\([0-9]*\).*/\2/p' "$profile" 2>/dev/null | head -1)
-        printf '%s\t%s\t%s\t%s\t%s\n' "${name%.txt}" "$m" "$cost" "${status/not proven/not_proven}" "${count:-0}" >> "$out"
-    done < "$work/$m/results.txt"
+    pid=$(ls "$work/$m" | sed -n 's/^profile\.\([0-9]*\)$/\1/p' | head -1)
+    awk -v dir="$work/$m" -v pid="$pid" -v m="$m" '{
+        count = 0; file = dir "/profile." pid "." NR
+        while ((getline line < file) > 0) if (line ~ /^totals:/) { split(line, f, " "); count = f[2] }
+        close(file)
+        name = $1; sub(/\.txt$/, "", name)
+        printf "%s\t%s\t%s\t%s\t%s\n", name, m, $2, $3 == "optimal" ? "optimal" : "not_proven", count
+    }' "$work/$m/results.txt" >> "$out"
 done
 
 awk -F'\t' 'NR > 1 {
