@@ -8,6 +8,8 @@
 namespace kaon {
 
 TextOut& TextOut::operator<<(std::string_view s) {
+    // An empty view may hold no address at all, which fwrite must not see.
+    if (s.empty()) return *this;
     if (text)
         text->append(s);
     else

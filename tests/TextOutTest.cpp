@@ -6,6 +6,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "Kernel/Exceptions.h"
 #include "Support/TestSupport.h"
@@ -38,7 +39,7 @@ TEST(TextOut, NumbersAsTheStandardStreamsPrintThem) {
 TEST(TextOut, FilesAreWrittenWholeOrReportedAsNot) {
     test::TempDir dir;
     const std::string path = (dir.path() / "t.txt").string();
-    WriteTextFile(path, [](TextOut& out) { out << "a " << 1 << '\n'; });
+    WriteTextFile(path, [](TextOut& out) { out << "a " << std::string_view() << 1 << '\n'; });
     EXPECT_TRUE(AppendTextFile(path, [](TextOut& out) { out << "b\n"; }));
     EXPECT_EQ(test::readFile(path), "a 1\nb\n");
 
