@@ -335,6 +335,12 @@ void PLA::RemoveContainedTerms() {
     for (auto it = terms.begin(); it != terms.end(); ++k) it = redundant[k] ? DeleteTerm(it) : std::next(it);
 }
 
+void PLA::ReleaseSetLists() {
+    onSets.clear();
+    dcSets.clear();
+    offSets.clear();
+}
+
 const SoPLA& PLA::getOnSet(std::uint32_t i) {
     if (i >= nOutputs) throw RuntimeException("PLA::getOnSet: Wrong output index");
     if (onSets.size() <= i || onSets[i].empty()) GenerateOnSet(i);
