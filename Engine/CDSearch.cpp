@@ -172,17 +172,37 @@ void CDSearch::FindPassing() {
     }
     if (!any) return;
     const std::uint32_t* words = offSet->words.data();
-    for (const std::uint32_t k : meeting) {
-        if (droppedBy[k] == growth) continue;
-        const std::uint32_t* care = words + 2 * w * k;
-        const std::uint32_t* value = care + w;
-        std::uint32_t left = 0;
-        for (std::size_t j = 0; j < w; ++j) {
-            allZero[j] &= care[j] & ~value[j];
-            allOne[j] &= value[j];
-            left |= allZero[j] | allOne[j];
+    if (w == 1) {
+        // Most functions have at most 32 inputs: both masks stay in registers.
+        std::uint32_t zero = allZero[0];
+        std::uint32_t one = allOne[0];
+        for (const std::uint32_t k : meeting) {
+            if (droppedBy[k] == growth) continue;
+            zero &= words[2 * k] & ~words[2 * k + 1];
+            one &= words[2 * k + 1];
+            if ((zero | one) == 0) return;
         }
-        if (left == 0) return;
+        allZero[0] = zero;
+        allOne[0] = one;
+    } else {
+        // Only the words that still hold a candidate are read; on wide
+        // functions they are soon a few of many.
+        liveWords.clear();
+        for (std::uint32_t j = 0; j < w; ++j)
+            if ((allZero[j] | allOne[j]) != 0) liveWords.push_back(j);
+        for (const std::uint32_t k : meeting) {
+            if (droppedBy[k] == growth) continue;
+            const std::uint32_t* care = words + 2 * w * k;
+            const std::uint32_t* value = care + w;
+            std::size_t kept = 0;
+            for (const std::uint32_t j : liveWords) {
+                allZero[j] &= care[j] & ~value[j];
+                allOne[j] &= value[j];
+                if ((allZero[j] | allOne[j]) != 0) liveWords[kept++] = j;
+            }
+            if (kept == 0) return;
+            liveWords.resize(kept);
+        }
     }
     for (const std::int32_t c : candidates) {
         const std::uint32_t p = positionOf(c);

@@ -57,6 +57,7 @@ private:
     std::vector<std::uint32_t> meeting;        // those cubes by number, and some dropped ones
     std::vector<std::uint32_t> allZero;        // scratch: inputs fixed to 0 in every meeting cube
     std::vector<std::uint32_t> allOne;         // scratch: inputs fixed to 1 in every meeting cube
+    std::vector<std::uint32_t> liveWords;      // scratch: the words of allZero/allOne still non-zero
 };
 
 }  // namespace kaon
