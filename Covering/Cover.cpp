@@ -115,6 +115,10 @@ void Cover::ComputeCoverVector(Term& term) {
     term.coverRows.clear();
     const std::uint32_t m = source.nOutputs;
     if (outputRowStart[m] == 0) return;
+    // Gathered in reused scratch and stored with one allocation of the exact
+    // size: a pool of many terms, each covering many rows, would otherwise
+    // leave the heap strewn with the outgrown blocks of every list.
+    foundRows.clear();
 
     // Only the rows of the outputs the term drives need a containment test.
     const bool sameWidth = term.size() == source.nInputs;
@@ -136,7 +140,7 @@ void Cover::ComputeCoverVector(Term& term) {
             for (std::uint32_t k = begin; k < end; ++k, row += 2 * w) {
                 std::uint32_t clash = 0;
                 for (std::size_t j = 0; j < w; ++j) clash |= termCare[j] & (~row[j] | (termValue[j] ^ row[w + j]));
-                if (clash == 0) term.coverRows.push_back(k);
+                if (clash == 0) foundRows.push_back(k);
             }
             continue;
         }
@@ -154,11 +158,11 @@ void Cover::ComputeCoverVector(Term& term) {
         part[words - 1] &= bitvector::maskFor(end - begin);
         for (std::size_t b = 0; b < words; ++b) {
             for (std::uint32_t bits = part[b]; bits != 0; bits &= bits - 1) {
-                term.coverRows.push_back(begin + static_cast<std::uint32_t>(32 * b + static_cast<std::size_t>(std::countr_zero(bits))));
+                foundRows.push_back(begin + static_cast<std::uint32_t>(32 * b + static_cast<std::size_t>(std::countr_zero(bits))));
             }
         }
     }
-    term.coverRows.shrink_to_fit();
+    term.coverRows.assign(foundRows.begin(), foundRows.end());
 }
 
 void Cover::ComputeCoverVectors() {
@@ -173,8 +177,10 @@ void Cover::RemoveDominatedTerms() {
     std::vector<PLA::iterator> term;
     term.reserve(n);
     std::vector<std::int32_t> dc(n);
+    std::size_t entries = 0;
+    for (const Term& t : pool.Terms()) entries += t.coverRows.size();
     SubsetTable coverage;
-    coverage.resetLists(outputRowStart[source.nOutputs]);
+    coverage.resetLists(outputRowStart[source.nOutputs], n, entries);
     for (auto it = pool.Terms().begin(); it != pool.Terms().end(); ++it) {
         dc[term.size()] = it->countDc();
         term.push_back(it);
@@ -203,22 +209,33 @@ PLA Cover::Run() {
     ComputeCoverVectors();
     loadRows();
     pool.BuildIndex();
-    std::vector<const std::vector<std::uint32_t>*> lists(pool.size());
-    std::vector<std::int32_t> costs(pool.size());
-    for (const Term& term : pool.Terms()) {
-        const auto c = static_cast<std::size_t>(term.termIndex);
-        lists[c] = &term.coverRows;
+    const std::size_t n = pool.size();
+    std::vector<std::uint32_t> start(n + 1, 0);
+    std::vector<std::int32_t> costs(n);
+    for (std::size_t c = 0; c < n; ++c) {
+        const Term& term = pool.At(c);
+        if (start[c] + term.coverRows.size() > std::numeric_limits<std::uint32_t>::max()) {
+            throw RuntimeException("CovMatrix: Not enough memory");
+        }
+        start[c + 1] = static_cast<std::uint32_t>(start[c] + term.coverRows.size());
         costs[c] = static_cast<std::int32_t>(pool.nInputs) - term.countDc() + 1;
     }
-    CovMatrix matrix = matrixOfLists(0, outputRowStart[source.nOutputs], lists);
+    // The matrix takes every term's rows and each list is released as it is
+    // copied, so the row lists the matrix builds next reuse that space; the
+    // chosen terms get their rows back from the matrix.
+    std::vector<std::uint32_t> ids;
+    ids.reserve(start[n]);
+    for (std::size_t c = 0; c < n; ++c) {
+        std::vector<std::uint32_t>& rows = pool.At(c).coverRows;
+        ids.insert(ids.end(), rows.begin(), rows.end());
+        std::vector<std::uint32_t>().swap(rows);
+    }
+    CovMatrix matrix(outputRowStart[source.nOutputs], std::move(start), std::move(ids));
     matrix.costs = std::move(costs);
-    // The matrix holds every term's rows now: the solver's tables take the
-    // lists' place, and the chosen terms get theirs back from the matrix.
-    for (Term& term : pool.Terms()) std::vector<std::uint32_t>().swap(term.coverRows);
 
-    const float start = ProcessCpuSeconds();
+    const float solveStart = ProcessCpuSeconds();
     const std::vector<std::int32_t> solution = SolveMatrix(matrix);
-    const float elapsed = ProcessCpuSeconds() - start;
+    const float elapsed = ProcessCpuSeconds() - solveStart;
     AppendTextFile("trials.csv", [&](TextOut& out) { out << elapsed << "; "; });
 
     PLA result = PLA::HeaderOf(pool);
