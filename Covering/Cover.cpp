@@ -115,10 +115,11 @@ void Cover::ComputeCoverVector(Term& term) {
     term.coverRows.clear();
     const std::uint32_t m = source.nOutputs;
     if (outputRowStart[m] == 0) return;
-    // Gathered in reused scratch and stored with one allocation of the exact
-    // size: a pool of many terms, each covering many rows, would otherwise
-    // leave the heap strewn with the outgrown blocks of every list.
-    foundRows.clear();
+    // Gathered in scratch room for every row and stored with one allocation
+    // of the exact size: a pool of many terms, each covering many rows, would
+    // otherwise leave the heap strewn with the outgrown blocks of every list.
+    foundRows.resize(outputRowStart[m]);
+    std::uint32_t* found = foundRows.data();
 
     // Only the rows of the outputs the term drives need a containment test.
     const bool sameWidth = term.size() == source.nInputs;
@@ -127,22 +128,23 @@ void Cover::ComputeCoverVector(Term& term) {
     if (sameWidth) term.pack(packedTerm.data());
     const std::uint32_t* termCare = packedTerm.data();
     const std::uint32_t* termValue = termCare + w;
+    const std::size_t literals = term.literalCount();
     ScopeTimer timer(Timed::CubeContains);
-    for (std::uint32_t i = 0; i < m; ++i) {
+    const auto collect = [&](std::uint32_t i) {
         const std::uint32_t begin = outputRowStart[i];
         const std::uint32_t end = outputRowStart[i + 1];
-        if (begin == end || !term.isOM_1(i)) continue;
+        if (begin == end) return;
         if (!sameWidth) throw RuntimeException("CubeStd::contains: Comparing incompatible terms");
         const std::size_t words = (end - begin + 31) / 32;
-        if (term.literalCount() * words > 2 * static_cast<std::size_t>(end - begin) * w) {
+        if (literals * words > 2 * static_cast<std::size_t>(end - begin) * w) {
             // A term of many literals: the walk over the rows reads less.
             const std::uint32_t* row = rowWords.data() + 2 * w * begin;
             for (std::uint32_t k = begin; k < end; ++k, row += 2 * w) {
                 std::uint32_t clash = 0;
                 for (std::size_t j = 0; j < w; ++j) clash |= termCare[j] & (~row[j] | (termValue[j] ^ row[w + j]));
-                if (clash == 0) foundRows.push_back(k);
+                if (clash == 0) *found++ = k;
             }
-            continue;
+            return;
         }
         // The rows of the output that fix every literal of the term to its value.
         const std::uint32_t* sets = literalRows.data() + literalStart[i];
@@ -158,11 +160,28 @@ void Cover::ComputeCoverVector(Term& term) {
         part[words - 1] &= bitvector::maskFor(end - begin);
         for (std::size_t b = 0; b < words; ++b) {
             for (std::uint32_t bits = part[b]; bits != 0; bits &= bits - 1) {
-                foundRows.push_back(begin + static_cast<std::uint32_t>(32 * b + static_cast<std::size_t>(std::countr_zero(bits))));
+                *found++ = begin + static_cast<std::uint32_t>(32 * b + static_cast<std::size_t>(std::countr_zero(bits)));
+            }
+        }
+    };
+    if (term.outputs() != m) {
+        for (std::uint32_t i = 0; i < m; ++i) {
+            if (term.isOM_1(i)) collect(i);
+        }
+    } else {
+        // The outputs at '1': value set, dc clear.
+        const bitvector::word_type* values = term.omValues().data();
+        const bitvector::word_type* dcs = term.omDCs().data();
+        const std::size_t outputWords = term.omValues().wordCount();
+        for (std::size_t wo = 0; wo < outputWords; ++wo) {
+            auto ones = values[wo] & ~dcs[wo];
+            if (wo + 1 == outputWords) ones &= term.omValues().lastWordMask();
+            for (; ones != 0; ones &= ones - 1) {
+                collect(static_cast<std::uint32_t>(wo * bitvector::wordBits + static_cast<std::size_t>(std::countr_zero(ones))));
             }
         }
     }
-    term.coverRows.assign(foundRows.begin(), foundRows.end());
+    term.coverRows.assign(foundRows.data(), found);
 }
 
 void Cover::ComputeCoverVectors() {
