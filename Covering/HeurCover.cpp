@@ -29,17 +29,30 @@ HeurCover::HeurCover(const CovMatrix& m, RandomSource source)
     : matrix(m), random(std::move(source)), nRows(m.rows()), nColumns(m.columns()) {
     rows.init(nRows);
     columns.init(nColumns);
+}
 
-    // The column lists are copied: they drop removed rows as they are walked.
-    colStart.resize(std::size_t{nColumns} + 1);
+bool HeurCover::ownColumns() {
+    if (columnsOwned) return false;
+    columnsOwned = true;
+    // Copied once the essentials are taken, so the copy holds only the rows
+    // still there, of the columns still there (room is reserved for all,
+    // touched only as far as it fills).
+    const std::uint32_t n = matrix.columns();
+    colStart.resize(std::size_t{n} + 1);
+    colEnd.resize(n);
+    colRows.clear();
     colRows.reserve(matrix.entries());
-    for (std::uint32_t c = 0; c < nColumns; ++c) {
+    for (std::uint32_t c = 0; c < n; ++c) {
         colStart[c] = static_cast<std::uint32_t>(colRows.size());
-        const std::span<const std::uint32_t> covered = matrix.rowsOf(c);
-        colRows.insert(colRows.end(), covered.begin(), covered.end());
+        if (columns.present[c]) {
+            for (const std::uint32_t r : matrix.rowsOf(c)) {
+                if (rows.present[r]) colRows.push_back(r);
+            }
+        }
+        colEnd[c] = static_cast<std::uint32_t>(colRows.size());
     }
-    colStart[nColumns] = static_cast<std::uint32_t>(colRows.size());
-    colEnd.assign(colStart.begin() + 1, colStart.end());
+    colStart[n] = static_cast<std::uint32_t>(colRows.size());
+    return true;
 }
 
 std::vector<std::int32_t> HeurCover::Solve() {
@@ -81,6 +94,7 @@ bool HeurCover::ColDominanceRemoval() {
     if (nColumns == 0) {
         throw RuntimeException("HeurCover::ColDominanceRemoval: Something's wrong. Some rows are not covered.");
     }
+    const bool compacted = ownColumns();
     if (nColumns == 1) {
         const std::uint32_t c = columns.begin();
         compactColumn(c);
@@ -98,9 +112,13 @@ bool HeurCover::ColDominanceRemoval() {
     std::uint32_t slot = 0;
     for (std::uint32_t r = rows.begin(); r != rows.end(); r = rows.next[r]) rowSlot[r] = slot++;
     slotColumn.clear();
-    sets.resetLists(nRows);
+    std::size_t entries = 0;
     for (std::uint32_t c = columns.begin(); c != columns.end(); c = columns.next[c]) {
-        compactColumn(c);
+        if (!compacted) compactColumn(c);
+        entries += colEnd[c] - colStart[c];
+    }
+    sets.resetLists(nRows, nColumns, entries);
+    for (std::uint32_t c = columns.begin(); c != columns.end(); c = columns.next[c]) {
         sets.beginSet();
         for (std::uint32_t k = colStart[c]; k < colEnd[c]; ++k) sets.addNext(rowSlot[colRows[k]]);
         slotColumn.push_back(c);
@@ -142,6 +160,7 @@ void HeurCover::MCLC_SelectColumn() {
         throw RuntimeException("HeurCover::MCLC_SelectColumn: Something's wrong. Some rows are not covered.");
     }
     RecomputeContributions();
+    ownColumns();
 
     // Most covering.
     candidates.clear();
@@ -188,10 +207,10 @@ void HeurCover::MCLC_SelectColumn() {
 
 void HeurCover::AddToSolution(std::uint32_t column) {
     chosen.push_back(static_cast<std::int32_t>(column));
-    for (std::uint32_t k = colStart[column]; k < colEnd[column]; ++k) {
-        if (rows.present[colRows[k]]) RemoveRow(colRows[k]);
+    for (const std::uint32_t r : rowsLeft(column)) {
+        if (rows.present[r]) RemoveRow(r);
     }
-    colEnd[column] = colStart[column];
+    if (columnsOwned) colEnd[column] = colStart[column];
     RemoveColumn(column);
 }
 
@@ -210,9 +229,14 @@ void HeurCover::RemoveColumn(std::uint32_t column) {
     columns.erase(column);
     --nColumns;
     if (!contributionsValid) return;
-    for (std::uint32_t k = colStart[column]; k < colEnd[column]; ++k) {
-        if (rows.present[colRows[k]]) --rowContrib[colRows[k]];
+    for (const std::uint32_t r : rowsLeft(column)) {
+        if (rows.present[r]) --rowContrib[r];
     }
+}
+
+std::span<const std::uint32_t> HeurCover::rowsLeft(std::uint32_t column) const noexcept {
+    if (!columnsOwned) return matrix.rowsOf(column);
+    return {colRows.data() + colStart[column], colEnd[column] - colStart[column]};
 }
 
 void HeurCover::compactColumn(std::uint32_t column) {
