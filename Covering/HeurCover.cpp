@@ -1,10 +1,10 @@
 #include "Covering/HeurCover.h"
 
+#include <algorithm>
 #include <limits>
 #include <span>
 #include <utility>
 
-#include "Covering/Reduction.h"
 #include "Kernel/Exceptions.h"
 
 namespace kaon {
@@ -106,32 +106,51 @@ bool HeurCover::ColDominanceRemoval() {
         return true;
     }
 
-    // The remaining columns as sets over the remaining rows, both numbered
-    // densely in list order; of equal columns the earlier stays.
-    rowSlot.resize(matrix.rows());
-    std::uint32_t slot = 0;
-    for (std::uint32_t r = rows.begin(); r != rows.end(); r = rows.next[r]) rowSlot[r] = slot++;
-    slotColumn.clear();
-    std::size_t entries = 0;
+    // A column goes when another covers its rows and more, or the same rows
+    // and comes first (an empty column goes unless all are empty: then the
+    // first stays). Only the columns through its row of fewest columns can
+    // cover a column, so it is compared with those alone, on the compacted
+    // lists: no table is built.
+    rowColumns.assign(matrix.rows(), 0);
+    bool anyRows = false;
     for (std::uint32_t c = columns.begin(); c != columns.end(); c = columns.next[c]) {
         if (!compacted) compactColumn(c);
-        entries += colEnd[c] - colStart[c];
+        anyRows = anyRows || colStart[c] != colEnd[c];
+        for (std::uint32_t k = colStart[c]; k < colEnd[c]; ++k) ++rowColumns[colRows[k]];
     }
-    sets.resetLists(nRows, nColumns, entries);
-    for (std::uint32_t c = columns.begin(); c != columns.end(); c = columns.next[c]) {
-        sets.beginSet();
-        for (std::uint32_t k = colStart[c]; k < colEnd[c]; ++k) sets.addNext(rowSlot[colRows[k]]);
-        slotColumn.push_back(c);
+    dominated.assign(matrix.columns(), 0);
+    bool keptEmpty = anyRows;
+    for (std::uint32_t x = columns.begin(); x != columns.end(); x = columns.next[x]) {
+        const std::uint32_t* first = colRows.data() + colStart[x];
+        const std::uint32_t* last = colRows.data() + colEnd[x];
+        if (first == last) {
+            dominated[x] = keptEmpty;
+            keptEmpty = true;
+            continue;
+        }
+        const std::uint32_t rare = *std::min_element(first, last, [&](std::uint32_t p, std::uint32_t q) {
+            return rowColumns[p] < rowColumns[q];
+        });
+        const std::size_t size = colEnd[x] - colStart[x];
+        for (const std::uint32_t y : matrix.columnsOf(rare)) {
+            if (y == x || !columns.present[y]) continue;
+            const std::size_t other = colEnd[y] - colStart[y];
+            if (other < size || (other == size && y > x)) continue;
+            if (std::includes(colRows.data() + colStart[y], colRows.data() + colEnd[y], first, last)) {
+                dominated[x] = 1;
+                break;
+            }
+        }
     }
-    sets.seal();
-    MarkDominatedColumns(sets, dominated);
 
     bool removed = false;
-    for (std::size_t s = 0; s < slotColumn.size(); ++s) {
-        if (dominated[s]) {
-            RemoveColumn(slotColumn[s]);
+    for (std::uint32_t c = columns.begin(); c != columns.end();) {
+        const std::uint32_t following = columns.next[c];
+        if (dominated[c]) {
+            RemoveColumn(c);
             removed = true;
         }
+        c = following;
     }
     return removed;
 }

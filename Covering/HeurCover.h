@@ -17,7 +17,6 @@
 
 #include "Covering/CovMatrix.h"
 #include "Covering/Solvers.h"
-#include "Covering/SubsetTable.h"
 
 namespace kaon {
 
@@ -86,10 +85,8 @@ private:
     std::vector<std::uint8_t> essential;
     std::vector<std::uint32_t> candidates;
     std::vector<std::uint32_t> weighted;
-    std::vector<std::uint32_t> rowSlot;
-    std::vector<std::uint32_t> slotColumn;
+    std::vector<std::uint32_t> rowColumns;  // per row, the remaining columns covering it
     std::vector<std::uint8_t> dominated;
-    SubsetTable sets;
 };
 
 }  // namespace kaon
