@@ -5,7 +5,6 @@
 #include <limits>
 #include <utility>
 
-#include "Covering/SubsetTable.h"
 #include "Kernel/CpuTime.h"
 #include "Kernel/Exceptions.h"
 #include "Kernel/Profiling.h"
@@ -196,22 +195,59 @@ void Cover::RemoveDominatedTerms() {
     std::vector<PLA::iterator> term;
     term.reserve(n);
     std::vector<std::int32_t> dc(n);
-    std::size_t entries = 0;
-    for (const Term& t : pool.Terms()) entries += t.coverRows.size();
-    SubsetTable coverage;
-    coverage.resetLists(outputRowStart[source.nOutputs], n, entries);
     for (auto it = pool.Terms().begin(); it != pool.Terms().end(); ++it) {
         dc[term.size()] = it->countDc();
         term.push_back(it);
-        coverage.beginSet();
-        for (const std::uint32_t r : it->coverRows) coverage.addNext(r);
     }
-    coverage.seal();
+    // Per row, the terms containing it, in pool order: the only terms that
+    // can cover a term are those through its row of fewest terms.
+    const std::uint32_t rows = outputRowStart[source.nOutputs];
+    std::vector<std::uint32_t> holderStart(std::size_t{rows} + 1, 0);
+    for (const PLA::iterator& t : term) {
+        for (const std::uint32_t r : t->coverRows) ++holderStart[r + 1];
+    }
+    for (std::uint32_t r = 0; r < rows; ++r) holderStart[r + 1] += holderStart[r];
+    std::vector<std::uint32_t> holders(holderStart[rows]);
+    {
+        std::vector<std::uint32_t> fill(holderStart.begin(), holderStart.end() - 1);
+        for (std::uint32_t k = 0; k < n; ++k) {
+            for (const std::uint32_t r : term[k]->coverRows) holders[fill[r]++] = k;
+        }
+    }
 
-    // Of two terms with equal coverage the one with fewer don't cares goes,
-    // on equal counts the later one.
-    std::vector<std::uint8_t> deleted;
-    coverage.markDominated(deleted, [&](std::uint32_t q, std::uint32_t r) { return dc[q] >= dc[r]; });
+    // A term goes when another covers its rows and more, or the same rows
+    // with more don't cares, or as many and comes first. Terms that cover
+    // no row go unless every term is such: then the one those rules prefer
+    // stays.
+    const auto preferred = [&](std::uint32_t y, std::uint32_t x) { return dc[y] > dc[x] || (dc[y] == dc[x] && y < x); };
+    std::vector<std::uint8_t> deleted(n, 0);
+    const bool anyRows = holderStart[rows] != 0;
+    std::uint32_t kept = n;
+    for (std::uint32_t x = 0; x < n; ++x) {
+        const std::vector<std::uint32_t>& mine = term[x]->coverRows;
+        if (mine.empty()) {
+            if (anyRows || (kept != n && preferred(kept, x))) {
+                deleted[x] = 1;
+            } else {
+                if (kept != n) deleted[kept] = 1;
+                kept = x;
+            }
+            continue;
+        }
+        const std::uint32_t rare = *std::min_element(mine.begin(), mine.end(), [&](std::uint32_t p, std::uint32_t q) {
+            return holderStart[p + 1] - holderStart[p] < holderStart[q + 1] - holderStart[q];
+        });
+        for (std::uint32_t h = holderStart[rare]; h < holderStart[rare + 1]; ++h) {
+            const std::uint32_t y = holders[h];
+            if (y == x) continue;
+            const std::vector<std::uint32_t>& theirs = term[y]->coverRows;
+            if (theirs.size() < mine.size() || (theirs.size() == mine.size() && !preferred(y, x))) continue;
+            if (std::includes(theirs.begin(), theirs.end(), mine.begin(), mine.end())) {
+                deleted[x] = 1;
+                break;
+            }
+        }
+    }
     for (std::uint32_t k = 0; k < n; ++k) {
         if (deleted[k]) pool.DeleteTerm(term[k]);
     }
