@@ -447,9 +447,17 @@ bool PLA::missesOffSet(const CubeStd& cube, std::uint32_t i, ScopeTimer& timer) 
 }
 
 void PLA::resolveUndefinedOutputs(Term& t) {
-    std::uint32_t i = 0;
-    while (i < t.outputs() && !t.isOM_undef(i)) ++i;
-    if (i == t.outputs()) return;
+    // The '~' outputs: value and dc bit both set.
+    const bitvector::word_type* omValues = t.omValues().data();
+    const bitvector::word_type* omDCs = t.omDCs().data();
+    const std::size_t outputWords = t.omValues().wordCount();
+    const auto undefinedIn = [&](std::size_t wo) {
+        const bitvector::word_type bits = omValues[wo] & omDCs[wo];
+        return wo + 1 == outputWords ? bits & t.omValues().lastWordMask() : bits;
+    };
+    std::size_t firstWord = 0;
+    while (firstWord < outputWords && undefinedIn(firstWord) == 0) ++firstWord;
+    if (firstWord == outputWords) return;
     ScopeTimer timer(Timed::IsImplicant);
     timer.alsoCredit(Timed::IsImplicantNoOMCheck);
     timer.alsoCredit(Timed::CubeIntersects);
@@ -468,23 +476,25 @@ void PLA::resolveUndefinedOutputs(Term& t) {
         }
     }
     const std::size_t slots = 2 * static_cast<std::size_t>(nInputs);
-    for (; i < t.outputs(); ++i) {
-        if (!t.isOM_undef(i)) continue;
-        const PackedCover& off = packedOffSet(i);
-        const std::size_t blocks = (off.cubes + 31) / 32;
-        const std::uint32_t* block = off.clash.data();
-        bool misses = true;
-        for (std::size_t b = 0; b < blocks && misses; ++b, block += slots) {
-            const std::uint32_t all = b + 1 < blocks ? ~std::uint32_t{0} : bitvector::maskFor(static_cast<std::uint32_t>(off.cubes));
-            // A block is settled as soon as its cubes all clash.
-            std::uint32_t clashing = 0;
-            for (auto s = literalScratch.begin(); s != literalScratch.end() && clashing != all; ++s) clashing |= block[*s];
-            misses = clashing == all;
-        }
-        if (misses) {
-            t.setOM_1(i);
-        } else {
-            t.setOM_0(i);
+    for (std::size_t wo = firstWord; wo < outputWords; ++wo) {
+        for (bitvector::word_type undefined = undefinedIn(wo); undefined != 0; undefined &= undefined - 1) {
+            const auto i = static_cast<std::uint32_t>(wo * bitvector::wordBits + static_cast<std::size_t>(std::countr_zero(undefined)));
+            const PackedCover& off = i < packedOff.size() && packedOff[i].built ? packedOff[i] : packedOffSet(i);
+            const std::size_t blocks = (off.cubes + 31) / 32;
+            const std::uint32_t* block = off.clash.data();
+            bool misses = true;
+            for (std::size_t b = 0; b < blocks && misses; ++b, block += slots) {
+                const std::uint32_t all = b + 1 < blocks ? ~std::uint32_t{0} : bitvector::maskFor(static_cast<std::uint32_t>(off.cubes));
+                // A block is settled as soon as its cubes all clash.
+                std::uint32_t clashing = 0;
+                for (auto s = literalScratch.begin(); s != literalScratch.end() && clashing != all; ++s) clashing |= block[*s];
+                misses = clashing == all;
+            }
+            if (misses) {
+                t.setOM_1(i);
+            } else {
+                t.setOM_0(i);
+            }
         }
     }
 }
