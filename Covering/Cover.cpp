@@ -127,7 +127,16 @@ void Cover::ComputeCoverVector(Term& term) {
     if (sameWidth) term.pack(packedTerm.data());
     const std::uint32_t* termCare = packedTerm.data();
     const std::uint32_t* termValue = termCare + w;
-    const std::size_t literals = term.literalCount();
+    // The term's literals as slots 2 * p + v of the literal sets, read once
+    // for all its outputs.
+    literalSlots.clear();
+    for (std::size_t j = 0; j < w; ++j) {
+        for (std::uint32_t care = termCare[j]; care != 0; care &= care - 1) {
+            const auto at = static_cast<std::size_t>(std::countr_zero(care));
+            literalSlots.push_back(2 * (32 * j + at) + ((termValue[j] >> at) & 1u));
+        }
+    }
+    const std::size_t literals = literalSlots.size();
     ScopeTimer timer(Timed::CubeContains);
     const auto collect = [&](std::uint32_t i) {
         const std::uint32_t begin = outputRowStart[i];
@@ -147,12 +156,14 @@ void Cover::ComputeCoverVector(Term& term) {
         }
         // The rows of the output that fix every literal of the term to its value.
         const std::uint32_t* sets = literalRows.data() + literalStart[i];
-        outputPart.assign(words, ~std::uint32_t{0});
+        outputPart.resize(words);
         std::uint32_t* part = outputPart.data();
-        for (std::size_t j = 0; j < w; ++j) {
-            for (std::uint32_t care = termCare[j]; care != 0; care &= care - 1) {
-                const auto at = static_cast<std::size_t>(std::countr_zero(care));
-                const std::uint32_t* set = sets + (2 * (32 * j + at) + ((termValue[j] >> at) & 1u)) * words;
+        if (literals == 0) {
+            std::fill(part, part + words, ~std::uint32_t{0});
+        } else {
+            std::copy_n(sets + literalSlots[0] * words, words, part);
+            for (std::size_t l = 1; l < literals; ++l) {
+                const std::uint32_t* set = sets + literalSlots[l] * words;
                 for (std::size_t b = 0; b < words; ++b) part[b] &= set[b];
             }
         }
