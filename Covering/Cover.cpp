@@ -253,6 +253,7 @@ void Cover::RemoveDominatedTerms() {
             if (y == x) continue;
             const std::vector<std::uint32_t>& theirs = term[y]->coverRows;
             if (theirs.size() < mine.size() || (theirs.size() == mine.size() && !preferred(y, x))) continue;
+            if (theirs.front() > mine.front() || theirs.back() < mine.back()) continue;
             if (std::includes(theirs.begin(), theirs.end(), mine.begin(), mine.end())) {
                 deleted[x] = 1;
                 break;
