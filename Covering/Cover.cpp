@@ -81,6 +81,9 @@ void Cover::loadRows() {
         }
     }
     outputRowStart.push_back(rows);
+    // The rows are all the covering reads of the on-sets, and their lists,
+    // a node per cube and output, are the bulk of the source's memory now.
+    source.ReleaseOnSets();
 
     const std::size_t n = source.nInputs;
     for (std::uint32_t i = 0; i < source.nOutputs; ++i) {
@@ -266,15 +269,11 @@ void Cover::RemoveDominatedTerms() {
 }
 
 PLA Cover::Run() {
-    if (pool.size() == 0) {
-        for (std::uint32_t i = 0; i < source.nOutputs; ++i) {
-            if (!source.getOnSet(i).empty()) {
-                throw RuntimeException("Cover::Run: the implicant pool is empty but the on-set is not");
-            }
-        }
+    loadRows();
+    if (pool.size() == 0 && outputRowStart[source.nOutputs] != 0) {
+        throw RuntimeException("Cover::Run: the implicant pool is empty but the on-set is not");
     }
     ComputeCoverVectors();
-    loadRows();
     pool.BuildIndex();
     const std::size_t n = pool.size();
     std::vector<std::uint32_t> start(n + 1, 0);

@@ -60,6 +60,9 @@ public:
     const SoPLA& getOnSet(std::uint32_t i);
     const SoPLA& getDCSet(std::uint32_t i);
     const SoPLA& getOffSet(std::uint32_t i);
+    // Frees the on-set lists of every output; getOnSet builds one again
+    // when asked.
+    void ReleaseOnSets() noexcept { std::vector<SoPLA>().swap(onSets); }
 
     void GenerateOnSet(std::uint32_t a);
     void GenerateOffSet(std::uint32_t a);
