@@ -392,10 +392,10 @@ const PLA::PackedCover& PLA::packedOffSet(std::uint32_t i) {
         for (std::size_t k = 0; k < slots; ++k) p.literalStart[k + 1] += p.literalStart[k];
         p.byLiteral.resize(p.literalStart[slots]);
         std::vector<std::uint32_t> next(p.literalStart.begin(), p.literalStart.end() - 1);
-        p.clash.assign((p.cubes + 31) / 32 * slots, 0);
+        p.clash.assign((p.cubes + 63) / 64 * slots, 0);
         eachLiteral([&](std::size_t slot, std::uint32_t k) {
             p.byLiteral[next[slot]++] = k;
-            p.clash[k / 32 * slots + (slot ^ 1)] |= std::uint32_t{1} << (k % 32);
+            p.clash[k / 64 * slots + (slot ^ 1)] |= std::uint64_t{1} << (k % 64);
         });
         p.built = true;
     }
@@ -463,7 +463,7 @@ void PLA::resolveUndefinedOutputs(Term& t) {
     timer.alsoCredit(Timed::CubeIntersects);
     if (t.size() != nInputs) throw RuntimeException("PLA::isImplicantNoOMCheck: Comparing terms of different sizes");
     // The cube's literals, read once for all its outputs. It misses the
-    // off-set cubes that clash with one of them: a block of 32 cubes at a time.
+    // off-set cubes that clash with one of them: a block of 64 cubes at a time.
     const std::size_t w = (static_cast<std::size_t>(nInputs) + 31) / 32;
     const std::uint32_t* values = t.values().data();
     const std::uint32_t* dcs = t.dcs().data();
@@ -480,13 +480,14 @@ void PLA::resolveUndefinedOutputs(Term& t) {
         for (bitvector::word_type undefined = undefinedIn(wo); undefined != 0; undefined &= undefined - 1) {
             const auto i = static_cast<std::uint32_t>(wo * bitvector::wordBits + static_cast<std::size_t>(std::countr_zero(undefined)));
             const PackedCover& off = i < packedOff.size() && packedOff[i].built ? packedOff[i] : packedOffSet(i);
-            const std::size_t blocks = (off.cubes + 31) / 32;
-            const std::uint32_t* block = off.clash.data();
+            const std::size_t blocks = (off.cubes + 63) / 64;
+            const std::uint64_t* block = off.clash.data();
             bool misses = true;
             for (std::size_t b = 0; b < blocks && misses; ++b, block += slots) {
-                const std::uint32_t all = b + 1 < blocks ? ~std::uint32_t{0} : bitvector::maskFor(static_cast<std::uint32_t>(off.cubes));
+                const std::size_t tail = off.cubes % 64;
+                const std::uint64_t all = b + 1 < blocks || tail == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << tail) - 1;
                 // A block is settled as soon as its cubes all clash.
-                std::uint32_t clashing = 0;
+                std::uint64_t clashing = 0;
                 for (auto s = literalScratch.begin(); s != literalScratch.end() && clashing != all; ++s) clashing |= block[*s];
                 misses = clashing == all;
             }

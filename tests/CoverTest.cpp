@@ -60,14 +60,14 @@ TEST_F(CoverTest, ResolvesUndefinedOutputsByTheImplicantTest) {
     EXPECT_EQ(rowsOf(pool), (Lines{"11 11", "1- 10", "0- 10"}));
 }
 
-// Random functions whose off-sets span several blocks of 32 cubes, and random
+// Random functions whose off-sets span several blocks of 64 cubes, and random
 // pool terms with undefined outputs: each resolves to '1' exactly where its
 // cube meets no off-set minterm of the output; a given value stays.
 TEST_F(CoverTest, ResolvedOutputsMatchTheTruthTable) {
     std::size_t largestOffSet = 0;
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
-        const std::uint32_t n = 6 + seed % 5;
-        PLA source = makePLA(test::randomPLAText(n, 3, 20 + 4 * seed, seed % 2 ? "fd" : "fr", seed));
+        const std::uint32_t n = 7 + seed % 5;
+        PLA source = makePLA(test::randomPLAText(n, 3, 30 + 6 * seed, seed % 2 ? "fd" : "fr", seed));
         const auto truth = test::truthOf(source);
         for (std::uint32_t j = 0; j < 3; ++j) largestOffSet = std::max(largestOffSet, source.getOffSet(j).size());
         std::mt19937 rng(seed);
@@ -91,7 +91,7 @@ TEST_F(CoverTest, ResolvedOutputsMatchTheTruthTable) {
             ++k;
         }
     }
-    EXPECT_GT(largestOffSet, 64u);  // the walk crosses blocks
+    EXPECT_GT(largestOffSet, 128u);  // the walk crosses blocks
 }
 
 TEST_F(CoverTest, CoverVectorsListTheRowsOutputByOutput) {
