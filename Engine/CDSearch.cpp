@@ -68,6 +68,7 @@ void CDSearch::CoverOutput(std::uint32_t output) {
         offSet = &source.packedOffSet(output);
     }
     droppedBy.assign(offSet->cubes, 0);
+    witness.assign(2 * static_cast<std::size_t>(source.nInputs), noWitness);
     growth = 0;
     while (!uncovered.empty()) {
         compatible.assign(uncovered.begin(), uncovered.end());
@@ -157,8 +158,9 @@ void CDSearch::FindPassing() {
     if (offSet->cubes != 0) timer.alsoCredit(Timed::CubeIntersects);
     passing.clear();
     // A candidate can pass only when its separating literal has at least as
-    // many cubes in the whole off-set as meet r; most fail that count, and
-    // when all do, the walk is skipped.
+    // many cubes in the whole off-set as meet r, and when the cube that last
+    // showed it failing no longer meets r; most fail one of the two, and when
+    // all do, the walk is skipped.
     const std::size_t w = (static_cast<std::size_t>(source.nInputs) + 31) / 32;
     allZero.assign(w, 0);
     allOne.assign(w, 0);
@@ -166,23 +168,61 @@ void CDSearch::FindPassing() {
     for (const std::int32_t c : candidates) {
         const std::size_t slot = separatingSlot(c);
         if (offSet->literalStart[slot + 1] - offSet->literalStart[slot] < meetingCount) continue;
+        if (witness[slot] != noWitness && droppedBy[witness[slot]] != growth) continue;
         const std::uint32_t p = positionOf(c);
         (c > 0 ? allZero : allOne)[p / 32] |= std::uint32_t{1} << (p % 32);
         any = true;
     }
     if (!any) return;
     const std::uint32_t* words = offSet->words.data();
-    for (const std::uint32_t k : meeting) {
-        if (droppedBy[k] == growth) continue;
-        const std::uint32_t* care = words + 2 * w * k;
-        const std::uint32_t* value = care + w;
-        std::uint32_t left = 0;
-        for (std::size_t j = 0; j < w; ++j) {
-            allZero[j] &= care[j] & ~value[j];
-            allOne[j] &= value[j];
-            left |= allZero[j] | allOne[j];
+    // Each cube that ends a candidate is kept as its witness for the next steps.
+    const auto witnessed = [&](std::uint32_t j, std::uint32_t ended, std::size_t side, std::uint32_t k) {
+        for (; ended != 0; ended &= ended - 1)
+            witness[2 * (32 * static_cast<std::size_t>(j) + static_cast<std::size_t>(std::countr_zero(ended))) + side] = k;
+    };
+    if (w == 1) {
+        // Most functions have at most 32 inputs: both masks stay in registers.
+        std::uint32_t zero = allZero[0];
+        std::uint32_t one = allOne[0];
+        for (const std::uint32_t k : meeting) {
+            if (droppedBy[k] == growth) continue;
+            const std::uint32_t z = zero & words[2 * k] & ~words[2 * k + 1];
+            const std::uint32_t o = one & words[2 * k + 1];
+            if ((z ^ zero) | (o ^ one)) {
+                witnessed(0, z ^ zero, 0, k);
+                witnessed(0, o ^ one, 1, k);
+                zero = z;
+                one = o;
+                if ((zero | one) == 0) return;
+            }
         }
-        if (left == 0) return;
+        allZero[0] = zero;
+        allOne[0] = one;
+    } else {
+        // Only the words that still hold a candidate are read; on wide
+        // functions they are soon a few of many.
+        liveWords.clear();
+        for (std::uint32_t j = 0; j < w; ++j)
+            if ((allZero[j] | allOne[j]) != 0) liveWords.push_back(j);
+        for (const std::uint32_t k : meeting) {
+            if (droppedBy[k] == growth) continue;
+            const std::uint32_t* care = words + 2 * w * k;
+            const std::uint32_t* value = care + w;
+            std::size_t kept = 0;
+            for (const std::uint32_t j : liveWords) {
+                const std::uint32_t z = allZero[j] & care[j] & ~value[j];
+                const std::uint32_t o = allOne[j] & value[j];
+                if ((z ^ allZero[j]) | (o ^ allOne[j])) {
+                    witnessed(j, z ^ allZero[j], 0, k);
+                    witnessed(j, o ^ allOne[j], 1, k);
+                    allZero[j] = z;
+                    allOne[j] = o;
+                }
+                if ((z | o) != 0) liveWords[kept++] = j;
+            }
+            if (kept == 0) return;
+            liveWords.resize(kept);
+        }
     }
     for (const std::int32_t c : candidates) {
         const std::uint32_t p = positionOf(c);

@@ -57,6 +57,11 @@ private:
     std::vector<std::uint32_t> meeting;        // those cubes by number, and some dropped ones
     std::vector<std::uint32_t> allZero;        // scratch: inputs fixed to 0 in every meeting cube
     std::vector<std::uint32_t> allOne;         // scratch: inputs fixed to 1 in every meeting cube
+    std::vector<std::uint32_t> liveWords;      // scratch: the words of allZero/allOne still non-zero
+    // Per separating literal slot: an off-set cube that lacks the literal,
+    // found by an earlier walk; while it meets r, that candidate cannot pass.
+    static constexpr std::uint32_t noWitness = ~std::uint32_t{0};
+    std::vector<std::uint32_t> witness;
 };
 
 }  // namespace kaon

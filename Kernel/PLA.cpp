@@ -480,6 +480,17 @@ void PLA::resolveUndefinedOutputs(Term& t) {
         for (bitvector::word_type undefined = undefinedIn(wo); undefined != 0; undefined &= undefined - 1) {
             const auto i = static_cast<std::uint32_t>(wo * bitvector::wordBits + static_cast<std::size_t>(std::countr_zero(undefined)));
             const PackedCover& off = i < packedOff.size() && packedOff[i].built ? packedOff[i] : packedOffSet(i);
+            // Every generator has shown each on-set cube to miss the off-set, so
+            // an on-set cube holding the term settles it; worth a look first
+            // where the on-set is far smaller than the off-set (wide functions).
+            if (off.cubes > 256 * w) {
+                const SoPLA& on = getOnSet(i);
+                if (8 * w * on.size() < off.cubes &&
+                    std::any_of(on.begin(), on.end(), [&](const CubeStd& c) { return c.containsRaw(t); })) {
+                    t.setOM_1(i);
+                    continue;
+                }
+            }
             const std::size_t blocks = (off.cubes + 63) / 64;
             const std::uint64_t* block = off.clash.data();
             bool misses = true;

@@ -98,7 +98,8 @@ public:
     bool staysImplicantRaised(const CubeStd& cube, std::uint32_t i, std::uint32_t p, bool was);
 
     // Sets each undefined ('~') output value of t: '1' where t's cube is an
-    // implicant of that output, '0' where it is not.
+    // implicant of that output, '0' where it is not. Expects on-sets that
+    // miss their off-sets, as every implicant generator has checked.
     void resolveUndefinedOutputs(Term& t);
     // False for an OM value '0' at i, otherwise isImplicantNoOMCheck.
     bool isImplicant(const Term& t, std::uint32_t i);
