@@ -23,12 +23,10 @@ void SubsetTable::addWords(std::size_t set, const std::uint32_t* words, std::siz
     }
 }
 
-void SubsetTable::resetLists(std::size_t bits, std::size_t sets, std::size_t elements) {
+void SubsetTable::resetLists(std::size_t bits) {
     asLists = true;
     listStart.clear();
     listElements.clear();
-    listStart.reserve(sets + 1);
-    listElements.reserve(elements);
     holderStart.assign(bits + 1, 0);
 }
 

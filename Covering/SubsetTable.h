@@ -31,12 +31,11 @@ public:
     void addWords(std::size_t set, const std::uint32_t* words, std::size_t count, std::uint32_t lastMask);
     // Starts a table of sets given as element lists over a universe of
     // `bits` elements: beginSet opens the next set, addNext adds an element
-    // to it, greater than the one before. Keeps the storage of earlier calls;
-    // `sets` and `elements`, when known, size it at once.
+    // to it, greater than the one before. Keeps the storage of earlier calls.
     // The table holds them as lists: the dominance passes compare a set only
     // with the sets holding its rarest element, so packing the rows would
     // cost more than the few comparisons it speeds up.
-    void resetLists(std::size_t bits, std::size_t sets = 0, std::size_t elements = 0);
+    void resetLists(std::size_t bits);
     void beginSet() { listStart.push_back(static_cast<std::uint32_t>(listElements.size())); }
     void addNext(std::uint32_t element) { listElements.push_back(element); }
     // Computes populations, ranges and which sets hold each element; call
