@@ -5,7 +5,6 @@
 #include <limits>
 #include <utility>
 
-#include "Covering/SubsetTable.h"
 #include "Kernel/CpuTime.h"
 #include "Kernel/Exceptions.h"
 #include "Kernel/Profiling.h"
@@ -118,6 +117,11 @@ void Cover::ComputeCoverVector(Term& term) {
     term.coverRows.clear();
     const std::uint32_t m = source.nOutputs;
     if (outputRowStart[m] == 0) return;
+    // Gathered in scratch room for every row and stored with one allocation
+    // of the exact size: a pool of many terms, each covering many rows, would
+    // otherwise leave the heap strewn with the outgrown blocks of every list.
+    foundRows.resize(outputRowStart[m]);
+    std::uint32_t* found = foundRows.data();
 
     // Only the rows of the outputs the term drives need a containment test.
     const bool sameWidth = term.size() == source.nInputs;
@@ -126,42 +130,71 @@ void Cover::ComputeCoverVector(Term& term) {
     if (sameWidth) term.pack(packedTerm.data());
     const std::uint32_t* termCare = packedTerm.data();
     const std::uint32_t* termValue = termCare + w;
+    // The term's literals as slots 2 * p + v of the literal sets, read once
+    // for all its outputs.
+    literalSlots.clear();
+    for (std::size_t j = 0; j < w; ++j) {
+        for (std::uint32_t care = termCare[j]; care != 0; care &= care - 1) {
+            const auto at = static_cast<std::size_t>(std::countr_zero(care));
+            literalSlots.push_back(2 * (32 * j + at) + ((termValue[j] >> at) & 1u));
+        }
+    }
+    const std::size_t literals = literalSlots.size();
     ScopeTimer timer(Timed::CubeContains);
-    for (std::uint32_t i = 0; i < m; ++i) {
+    const auto collect = [&](std::uint32_t i) {
         const std::uint32_t begin = outputRowStart[i];
         const std::uint32_t end = outputRowStart[i + 1];
-        if (begin == end || !term.isOM_1(i)) continue;
+        if (begin == end) return;
         if (!sameWidth) throw RuntimeException("CubeStd::contains: Comparing incompatible terms");
         const std::size_t words = (end - begin + 31) / 32;
-        if (term.literalCount() * words > 2 * static_cast<std::size_t>(end - begin) * w) {
+        if (literals * words > 2 * static_cast<std::size_t>(end - begin) * w) {
             // A term of many literals: the walk over the rows reads less.
             const std::uint32_t* row = rowWords.data() + 2 * w * begin;
             for (std::uint32_t k = begin; k < end; ++k, row += 2 * w) {
                 std::uint32_t clash = 0;
                 for (std::size_t j = 0; j < w; ++j) clash |= termCare[j] & (~row[j] | (termValue[j] ^ row[w + j]));
-                if (clash == 0) term.coverRows.push_back(k);
+                if (clash == 0) *found++ = k;
             }
-            continue;
+            return;
         }
         // The rows of the output that fix every literal of the term to its value.
         const std::uint32_t* sets = literalRows.data() + literalStart[i];
-        outputPart.assign(words, ~std::uint32_t{0});
+        outputPart.resize(words);
         std::uint32_t* part = outputPart.data();
-        for (std::size_t j = 0; j < w; ++j) {
-            for (std::uint32_t care = termCare[j]; care != 0; care &= care - 1) {
-                const auto at = static_cast<std::size_t>(std::countr_zero(care));
-                const std::uint32_t* set = sets + (2 * (32 * j + at) + ((termValue[j] >> at) & 1u)) * words;
+        if (literals == 0) {
+            std::fill(part, part + words, ~std::uint32_t{0});
+        } else {
+            std::copy_n(sets + literalSlots[0] * words, words, part);
+            for (std::size_t l = 1; l < literals; ++l) {
+                const std::uint32_t* set = sets + literalSlots[l] * words;
                 for (std::size_t b = 0; b < words; ++b) part[b] &= set[b];
             }
         }
         part[words - 1] &= bitvector::maskFor(end - begin);
         for (std::size_t b = 0; b < words; ++b) {
             for (std::uint32_t bits = part[b]; bits != 0; bits &= bits - 1) {
-                term.coverRows.push_back(begin + static_cast<std::uint32_t>(32 * b + static_cast<std::size_t>(std::countr_zero(bits))));
+                *found++ = begin + static_cast<std::uint32_t>(32 * b + static_cast<std::size_t>(std::countr_zero(bits)));
+            }
+        }
+    };
+    if (term.outputs() != m) {
+        for (std::uint32_t i = 0; i < m; ++i) {
+            if (term.isOM_1(i)) collect(i);
+        }
+    } else {
+        // The outputs at '1': value set, dc clear.
+        const bitvector::word_type* values = term.omValues().data();
+        const bitvector::word_type* dcs = term.omDCs().data();
+        const std::size_t outputWords = term.omValues().wordCount();
+        for (std::size_t wo = 0; wo < outputWords; ++wo) {
+            auto ones = values[wo] & ~dcs[wo];
+            if (wo + 1 == outputWords) ones &= term.omValues().lastWordMask();
+            for (; ones != 0; ones &= ones - 1) {
+                collect(static_cast<std::uint32_t>(wo * bitvector::wordBits + static_cast<std::size_t>(std::countr_zero(ones))));
             }
         }
     }
-    term.coverRows.shrink_to_fit();
+    term.coverRows.assign(foundRows.data(), found);
 }
 
 void Cover::ComputeCoverVectors() {
@@ -176,52 +209,99 @@ void Cover::RemoveDominatedTerms() {
     std::vector<PLA::iterator> term;
     term.reserve(n);
     std::vector<std::int32_t> dc(n);
-    SubsetTable coverage;
-    coverage.resetLists(outputRowStart[source.nOutputs]);
     for (auto it = pool.Terms().begin(); it != pool.Terms().end(); ++it) {
         dc[term.size()] = it->countDc();
         term.push_back(it);
-        coverage.beginSet();
-        for (const std::uint32_t r : it->coverRows) coverage.addNext(r);
     }
-    coverage.seal();
+    // Per row, the terms containing it, in pool order: the only terms that
+    // can cover a term are those through its row of fewest terms.
+    const std::uint32_t rows = outputRowStart[source.nOutputs];
+    std::vector<std::uint32_t> holderStart(std::size_t{rows} + 1, 0);
+    for (const PLA::iterator& t : term) {
+        for (const std::uint32_t r : t->coverRows) ++holderStart[r + 1];
+    }
+    for (std::uint32_t r = 0; r < rows; ++r) holderStart[r + 1] += holderStart[r];
+    std::vector<std::uint32_t> holders(holderStart[rows]);
+    {
+        std::vector<std::uint32_t> fill(holderStart.begin(), holderStart.end() - 1);
+        for (std::uint32_t k = 0; k < n; ++k) {
+            for (const std::uint32_t r : term[k]->coverRows) holders[fill[r]++] = k;
+        }
+    }
 
-    // Of two terms with equal coverage the one with fewer don't cares goes,
-    // on equal counts the later one.
-    std::vector<std::uint8_t> deleted;
-    coverage.markDominated(deleted, [&](std::uint32_t q, std::uint32_t r) { return dc[q] >= dc[r]; });
+    // A term goes when another covers its rows and more, or the same rows
+    // with more don't cares, or as many and comes first. Terms that cover
+    // no row go unless every term is such: then the one those rules prefer
+    // stays.
+    const auto preferred = [&](std::uint32_t y, std::uint32_t x) { return dc[y] > dc[x] || (dc[y] == dc[x] && y < x); };
+    std::vector<std::uint8_t> deleted(n, 0);
+    const bool anyRows = holderStart[rows] != 0;
+    std::uint32_t kept = n;
+    for (std::uint32_t x = 0; x < n; ++x) {
+        const std::vector<std::uint32_t>& mine = term[x]->coverRows;
+        if (mine.empty()) {
+            if (anyRows || (kept != n && preferred(kept, x))) {
+                deleted[x] = 1;
+            } else {
+                if (kept != n) deleted[kept] = 1;
+                kept = x;
+            }
+            continue;
+        }
+        const std::uint32_t rare = *std::min_element(mine.begin(), mine.end(), [&](std::uint32_t p, std::uint32_t q) {
+            return holderStart[p + 1] - holderStart[p] < holderStart[q + 1] - holderStart[q];
+        });
+        for (std::uint32_t h = holderStart[rare]; h < holderStart[rare + 1]; ++h) {
+            const std::uint32_t y = holders[h];
+            if (y == x) continue;
+            const std::vector<std::uint32_t>& theirs = term[y]->coverRows;
+            if (theirs.size() < mine.size() || (theirs.size() == mine.size() && !preferred(y, x))) continue;
+            if (theirs.front() > mine.front() || theirs.back() < mine.back()) continue;
+            if (std::includes(theirs.begin(), theirs.end(), mine.begin(), mine.end())) {
+                deleted[x] = 1;
+                break;
+            }
+        }
+    }
     for (std::uint32_t k = 0; k < n; ++k) {
         if (deleted[k]) pool.DeleteTerm(term[k]);
     }
 }
 
 PLA Cover::Run() {
-    if (pool.size() == 0) {
-        for (std::uint32_t i = 0; i < source.nOutputs; ++i) {
-            if (!source.getOnSet(i).empty()) {
-                throw RuntimeException("Cover::Run: the implicant pool is empty but the on-set is not");
-            }
-        }
+    loadRows();
+    if (pool.size() == 0 && outputRowStart[source.nOutputs] != 0) {
+        throw RuntimeException("Cover::Run: the implicant pool is empty but the on-set is not");
     }
     ComputeCoverVectors();
-    loadRows();
     pool.BuildIndex();
-    std::vector<const std::vector<std::uint32_t>*> lists(pool.size());
-    std::vector<std::int32_t> costs(pool.size());
-    for (const Term& term : pool.Terms()) {
-        const auto c = static_cast<std::size_t>(term.termIndex);
-        lists[c] = &term.coverRows;
+    const std::size_t n = pool.size();
+    std::vector<std::uint32_t> start(n + 1, 0);
+    std::vector<std::int32_t> costs(n);
+    for (std::size_t c = 0; c < n; ++c) {
+        const Term& term = pool.At(c);
+        if (start[c] + term.coverRows.size() > std::numeric_limits<std::uint32_t>::max()) {
+            throw RuntimeException("CovMatrix: Not enough memory");
+        }
+        start[c + 1] = static_cast<std::uint32_t>(start[c] + term.coverRows.size());
         costs[c] = static_cast<std::int32_t>(pool.nInputs) - term.countDc() + 1;
     }
-    CovMatrix matrix = matrixOfLists(0, outputRowStart[source.nOutputs], lists);
+    // The matrix takes every term's rows and each list is released as it is
+    // copied, so the row lists the matrix builds next reuse that space; the
+    // chosen terms get their rows back from the matrix.
+    std::vector<std::uint32_t> ids;
+    ids.reserve(start[n]);
+    for (std::size_t c = 0; c < n; ++c) {
+        std::vector<std::uint32_t>& rows = pool.At(c).coverRows;
+        ids.insert(ids.end(), rows.begin(), rows.end());
+        std::vector<std::uint32_t>().swap(rows);
+    }
+    CovMatrix matrix(outputRowStart[source.nOutputs], std::move(start), std::move(ids));
     matrix.costs = std::move(costs);
-    // The matrix holds every term's rows now: the solver's tables take the
-    // lists' place, and the chosen terms get theirs back from the matrix.
-    for (Term& term : pool.Terms()) std::vector<std::uint32_t>().swap(term.coverRows);
 
-    const float start = ProcessCpuSeconds();
+    const float solveStart = ProcessCpuSeconds();
     const std::vector<std::int32_t> solution = SolveMatrix(matrix);
-    const float elapsed = ProcessCpuSeconds() - start;
+    const float elapsed = ProcessCpuSeconds() - solveStart;
     AppendTextFile("trials.csv", [&](TextOut& out) { out << elapsed << "; "; });
 
     PLA result = PLA::HeaderOf(pool);

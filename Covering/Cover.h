@@ -60,7 +60,9 @@ private:
     std::vector<std::uint32_t> literalRows;
     std::vector<std::size_t> literalStart;
     std::vector<std::uint32_t> packedTerm;      // the term being tested, packed
+    std::vector<std::size_t> literalSlots;      // its literals, 2 * p + v
     std::vector<std::uint32_t> outputPart;      // rows of one output the term contains
+    std::vector<std::uint32_t> foundRows;       // rows the term contains, before they are stored
 };
 
 }  // namespace kaon

@@ -1,10 +1,10 @@
 #include "Covering/HeurCover.h"
 
+#include <algorithm>
 #include <limits>
 #include <span>
 #include <utility>
 
-#include "Covering/Reduction.h"
 #include "Kernel/Exceptions.h"
 
 namespace kaon {
@@ -29,17 +29,30 @@ HeurCover::HeurCover(const CovMatrix& m, RandomSource source)
     : matrix(m), random(std::move(source)), nRows(m.rows()), nColumns(m.columns()) {
     rows.init(nRows);
     columns.init(nColumns);
+}
 
-    // The column lists are copied: they drop removed rows as they are walked.
-    colStart.resize(std::size_t{nColumns} + 1);
+bool HeurCover::ownColumns() {
+    if (columnsOwned) return false;
+    columnsOwned = true;
+    // Copied once the essentials are taken, so the copy holds only the rows
+    // still there, of the columns still there (room is reserved for all,
+    // touched only as far as it fills).
+    const std::uint32_t n = matrix.columns();
+    colStart.resize(std::size_t{n} + 1);
+    colEnd.resize(n);
+    colRows.clear();
     colRows.reserve(matrix.entries());
-    for (std::uint32_t c = 0; c < nColumns; ++c) {
+    for (std::uint32_t c = 0; c < n; ++c) {
         colStart[c] = static_cast<std::uint32_t>(colRows.size());
-        const std::span<const std::uint32_t> covered = matrix.rowsOf(c);
-        colRows.insert(colRows.end(), covered.begin(), covered.end());
+        if (columns.present[c]) {
+            for (const std::uint32_t r : matrix.rowsOf(c)) {
+                if (rows.present[r]) colRows.push_back(r);
+            }
+        }
+        colEnd[c] = static_cast<std::uint32_t>(colRows.size());
     }
-    colStart[nColumns] = static_cast<std::uint32_t>(colRows.size());
-    colEnd.assign(colStart.begin() + 1, colStart.end());
+    colStart[n] = static_cast<std::uint32_t>(colRows.size());
+    return true;
 }
 
 std::vector<std::int32_t> HeurCover::Solve() {
@@ -81,6 +94,7 @@ bool HeurCover::ColDominanceRemoval() {
     if (nColumns == 0) {
         throw RuntimeException("HeurCover::ColDominanceRemoval: Something's wrong. Some rows are not covered.");
     }
+    const bool compacted = ownColumns();
     if (nColumns == 1) {
         const std::uint32_t c = columns.begin();
         compactColumn(c);
@@ -92,28 +106,51 @@ bool HeurCover::ColDominanceRemoval() {
         return true;
     }
 
-    // The remaining columns as sets over the remaining rows, both numbered
-    // densely in list order; of equal columns the earlier stays.
-    rowSlot.resize(matrix.rows());
-    std::uint32_t slot = 0;
-    for (std::uint32_t r = rows.begin(); r != rows.end(); r = rows.next[r]) rowSlot[r] = slot++;
-    slotColumn.clear();
-    sets.resetLists(nRows);
+    // A column goes when another covers its rows and more, or the same rows
+    // and comes first (an empty column goes unless all are empty: then the
+    // first stays). Only the columns through its row of fewest columns can
+    // cover a column, so it is compared with those alone, on the compacted
+    // lists: no table is built.
+    rowColumns.assign(matrix.rows(), 0);
+    bool anyRows = false;
     for (std::uint32_t c = columns.begin(); c != columns.end(); c = columns.next[c]) {
-        compactColumn(c);
-        sets.beginSet();
-        for (std::uint32_t k = colStart[c]; k < colEnd[c]; ++k) sets.addNext(rowSlot[colRows[k]]);
-        slotColumn.push_back(c);
+        if (!compacted) compactColumn(c);
+        anyRows = anyRows || colStart[c] != colEnd[c];
+        for (std::uint32_t k = colStart[c]; k < colEnd[c]; ++k) ++rowColumns[colRows[k]];
     }
-    sets.seal();
-    MarkDominatedColumns(sets, dominated);
+    dominated.assign(matrix.columns(), 0);
+    bool keptEmpty = anyRows;
+    for (std::uint32_t x = columns.begin(); x != columns.end(); x = columns.next[x]) {
+        const std::uint32_t* first = colRows.data() + colStart[x];
+        const std::uint32_t* last = colRows.data() + colEnd[x];
+        if (first == last) {
+            dominated[x] = keptEmpty;
+            keptEmpty = true;
+            continue;
+        }
+        const std::uint32_t rare = *std::min_element(first, last, [&](std::uint32_t p, std::uint32_t q) {
+            return rowColumns[p] < rowColumns[q];
+        });
+        const std::size_t size = colEnd[x] - colStart[x];
+        for (const std::uint32_t y : matrix.columnsOf(rare)) {
+            if (y == x || !columns.present[y]) continue;
+            const std::size_t other = colEnd[y] - colStart[y];
+            if (other < size || (other == size && y > x)) continue;
+            if (std::includes(colRows.data() + colStart[y], colRows.data() + colEnd[y], first, last)) {
+                dominated[x] = 1;
+                break;
+            }
+        }
+    }
 
     bool removed = false;
-    for (std::size_t s = 0; s < slotColumn.size(); ++s) {
-        if (dominated[s]) {
-            RemoveColumn(slotColumn[s]);
+    for (std::uint32_t c = columns.begin(); c != columns.end();) {
+        const std::uint32_t following = columns.next[c];
+        if (dominated[c]) {
+            RemoveColumn(c);
             removed = true;
         }
+        c = following;
     }
     return removed;
 }
@@ -142,6 +179,7 @@ void HeurCover::MCLC_SelectColumn() {
         throw RuntimeException("HeurCover::MCLC_SelectColumn: Something's wrong. Some rows are not covered.");
     }
     RecomputeContributions();
+    ownColumns();
 
     // Most covering.
     candidates.clear();
@@ -188,10 +226,10 @@ void HeurCover::MCLC_SelectColumn() {
 
 void HeurCover::AddToSolution(std::uint32_t column) {
     chosen.push_back(static_cast<std::int32_t>(column));
-    for (std::uint32_t k = colStart[column]; k < colEnd[column]; ++k) {
-        if (rows.present[colRows[k]]) RemoveRow(colRows[k]);
+    for (const std::uint32_t r : rowsLeft(column)) {
+        if (rows.present[r]) RemoveRow(r);
     }
-    colEnd[column] = colStart[column];
+    if (columnsOwned) colEnd[column] = colStart[column];
     RemoveColumn(column);
 }
 
@@ -210,9 +248,14 @@ void HeurCover::RemoveColumn(std::uint32_t column) {
     columns.erase(column);
     --nColumns;
     if (!contributionsValid) return;
-    for (std::uint32_t k = colStart[column]; k < colEnd[column]; ++k) {
-        if (rows.present[colRows[k]]) --rowContrib[colRows[k]];
+    for (const std::uint32_t r : rowsLeft(column)) {
+        if (rows.present[r]) --rowContrib[r];
     }
+}
+
+std::span<const std::uint32_t> HeurCover::rowsLeft(std::uint32_t column) const noexcept {
+    if (!columnsOwned) return matrix.rowsOf(column);
+    return {colRows.data() + colStart[column], colEnd[column] - colStart[column]};
 }
 
 void HeurCover::compactColumn(std::uint32_t column) {

@@ -12,11 +12,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "Covering/CovMatrix.h"
 #include "Covering/Solvers.h"
-#include "Covering/SubsetTable.h"
 
 namespace kaon {
 
@@ -56,6 +56,11 @@ private:
 
     // Drops the removed rows from a column list.
     void compactColumn(std::uint32_t column);
+    // Takes the copy of the column lists that the steps compact; true when
+    // it did so now (every list compact).
+    bool ownColumns();
+    // A column's rows, removed ones among them: the copy once taken, else the matrix's.
+    std::span<const std::uint32_t> rowsLeft(std::uint32_t column) const noexcept;
 
     const CovMatrix& matrix;
     RandomSource random;
@@ -66,9 +71,10 @@ private:
     IndexList rows;
     IndexList columns;
 
-    // The matrix's column lists (the rows of each column, increasing). A
-    // column list drops removed rows as it is walked, so colEnd[c] is its
-    // current end.
+    // A copy of the matrix's column lists (the rows of each column,
+    // increasing), taken after the essentials. A column list drops removed
+    // rows as it is walked, so colEnd[c] is its current end.
+    bool columnsOwned = false;
     std::vector<std::uint32_t> colStart, colEnd, colRows;
 
     std::vector<std::uint32_t> colContrib;
@@ -79,10 +85,8 @@ private:
     std::vector<std::uint8_t> essential;
     std::vector<std::uint32_t> candidates;
     std::vector<std::uint32_t> weighted;
-    std::vector<std::uint32_t> rowSlot;
-    std::vector<std::uint32_t> slotColumn;
+    std::vector<std::uint32_t> rowColumns;  // per row, the remaining columns covering it
     std::vector<std::uint8_t> dominated;
-    SubsetTable sets;
 };
 
 }  // namespace kaon

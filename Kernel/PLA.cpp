@@ -399,10 +399,10 @@ const PLA::PackedCover& PLA::packedOffSet(std::uint32_t i) {
     for (std::size_t k = 0; k < slots; ++k) p.literalStart[k + 1] += p.literalStart[k];
     p.byLiteral.resize(p.literalStart[slots]);
     std::vector<std::uint32_t> next(p.literalStart.begin(), p.literalStart.end() - 1);
-    p.clash.assign((p.cubes + 31) / 32 * slots, 0);
+    p.clash.assign((p.cubes + 63) / 64 * slots, 0);
     eachLiteral([&](std::size_t slot, std::uint32_t k) {
         p.byLiteral[next[slot]++] = k;
-        p.clash[k / 32 * slots + (slot ^ 1)] |= std::uint32_t{1} << (k % 32);
+        p.clash[k / 64 * slots + (slot ^ 1)] |= std::uint64_t{1} << (k % 64);
     });
     p.built = true;
     if (!keepOff) offSets[i].Clear();
@@ -455,15 +455,23 @@ bool PLA::missesOffSet(const CubeStd& cube, std::uint32_t i, ScopeTimer& timer) 
 }
 
 void PLA::resolveUndefinedOutputs(Term& t) {
-    std::uint32_t i = 0;
-    while (i < t.outputs() && !t.isOM_undef(i)) ++i;
-    if (i == t.outputs()) return;
+    // The '~' outputs: value and dc bit both set.
+    const bitvector::word_type* omValues = t.omValues().data();
+    const bitvector::word_type* omDCs = t.omDCs().data();
+    const std::size_t outputWords = t.omValues().wordCount();
+    const auto undefinedIn = [&](std::size_t wo) {
+        const bitvector::word_type bits = omValues[wo] & omDCs[wo];
+        return wo + 1 == outputWords ? bits & t.omValues().lastWordMask() : bits;
+    };
+    std::size_t firstWord = 0;
+    while (firstWord < outputWords && undefinedIn(firstWord) == 0) ++firstWord;
+    if (firstWord == outputWords) return;
     ScopeTimer timer(Timed::IsImplicant);
     timer.alsoCredit(Timed::IsImplicantNoOMCheck);
     timer.alsoCredit(Timed::CubeIntersects);
     if (t.size() != nInputs) throw RuntimeException("PLA::isImplicantNoOMCheck: Comparing terms of different sizes");
     // The cube's literals, read once for all its outputs. It misses the
-    // off-set cubes that clash with one of them: a block of 32 cubes at a time.
+    // off-set cubes that clash with one of them: a block of 64 cubes at a time.
     const std::size_t w = (static_cast<std::size_t>(nInputs) + 31) / 32;
     const std::uint32_t* values = t.values().data();
     const std::uint32_t* dcs = t.dcs().data();
@@ -476,34 +484,37 @@ void PLA::resolveUndefinedOutputs(Term& t) {
         }
     }
     const std::size_t slots = 2 * static_cast<std::size_t>(nInputs);
-    for (; i < t.outputs(); ++i) {
-        if (!t.isOM_undef(i)) continue;
-        const PackedCover& off = packedOffSet(i);
-        // Every generator has shown each on-set cube to miss the off-set, so
-        // an on-set cube holding the term settles it; worth a look first
-        // where the on-set is far smaller than the off-set (wide functions).
-        if (off.cubes > 256 * w) {
-            const SoPLA& on = getOnSet(i);
-            if (8 * w * on.size() < off.cubes &&
-                std::any_of(on.begin(), on.end(), [&](const CubeStd& c) { return c.containsRaw(t); })) {
-                t.setOM_1(i);
-                continue;
+    for (std::size_t wo = firstWord; wo < outputWords; ++wo) {
+        for (bitvector::word_type undefined = undefinedIn(wo); undefined != 0; undefined &= undefined - 1) {
+            const auto i = static_cast<std::uint32_t>(wo * bitvector::wordBits + static_cast<std::size_t>(std::countr_zero(undefined)));
+            const PackedCover& off = i < packedOff.size() && packedOff[i].built ? packedOff[i] : packedOffSet(i);
+            // Every generator has shown each on-set cube to miss the off-set, so
+            // an on-set cube holding the term settles it; worth a look first
+            // where the on-set is far smaller than the off-set (wide functions).
+            if (off.cubes > 256 * w) {
+                const SoPLA& on = getOnSet(i);
+                if (8 * w * on.size() < off.cubes &&
+                    std::any_of(on.begin(), on.end(), [&](const CubeStd& c) { return c.containsRaw(t); })) {
+                    t.setOM_1(i);
+                    continue;
+                }
             }
-        }
-        const std::size_t blocks = (off.cubes + 31) / 32;
-        const std::uint32_t* block = off.clash.data();
-        bool misses = true;
-        for (std::size_t b = 0; b < blocks && misses; ++b, block += slots) {
-            const std::uint32_t all = b + 1 < blocks ? ~std::uint32_t{0} : bitvector::maskFor(static_cast<std::uint32_t>(off.cubes));
-            // A block is settled as soon as its cubes all clash.
-            std::uint32_t clashing = 0;
-            for (auto s = literalScratch.begin(); s != literalScratch.end() && clashing != all; ++s) clashing |= block[*s];
-            misses = clashing == all;
-        }
-        if (misses) {
-            t.setOM_1(i);
-        } else {
-            t.setOM_0(i);
+            const std::size_t blocks = (off.cubes + 63) / 64;
+            const std::uint64_t* block = off.clash.data();
+            bool misses = true;
+            for (std::size_t b = 0; b < blocks && misses; ++b, block += slots) {
+                const std::size_t tail = off.cubes % 64;
+                const std::uint64_t all = b + 1 < blocks || tail == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << tail) - 1;
+                // A block is settled as soon as its cubes all clash.
+                std::uint64_t clashing = 0;
+                for (auto s = literalScratch.begin(); s != literalScratch.end() && clashing != all; ++s) clashing |= block[*s];
+                misses = clashing == all;
+            }
+            if (misses) {
+                t.setOM_1(i);
+            } else {
+                t.setOM_0(i);
+            }
         }
     }
 }

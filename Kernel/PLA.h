@@ -60,7 +60,6 @@ public:
     const SoPLA& getOnSet(std::uint32_t i);
     const SoPLA& getDCSet(std::uint32_t i);
     const SoPLA& getOffSet(std::uint32_t i);
-
     // Frees the per-output cube lists for a phase that has copied what it
     // needs; the packed off-sets stay, and a later getter makes a list anew.
     void ReleaseSetLists();
@@ -84,11 +83,11 @@ public:
         // byLiteral[literalStart[2 * p + v] .. literalStart[2 * p + v + 1]).
         std::vector<std::uint32_t> literalStart;
         std::vector<std::uint32_t> byLiteral;
-        // Per block of 32 cubes, per literal 2 * p + v: the cubes of the
+        // Per block of 64 cubes, per literal 2 * p + v: the cubes of the
         // block that fix input p to 1 - v, which a cube with that literal
         // misses. A cube misses the whole block when the union of these
         // over its literals holds every cube of the block.
-        std::vector<std::uint32_t> clash;
+        std::vector<std::uint64_t> clash;
     };
     const PackedCover& packedOffSet(std::uint32_t i);
 

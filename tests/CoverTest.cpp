@@ -60,14 +60,14 @@ TEST_F(CoverTest, ResolvesUndefinedOutputsByTheImplicantTest) {
     EXPECT_EQ(rowsOf(pool), (Lines{"11 11", "1- 10", "0- 10"}));
 }
 
-// Random functions whose off-sets span several blocks of 32 cubes, and random
+// Random functions whose off-sets span several blocks of 64 cubes, and random
 // pool terms with undefined outputs: each resolves to '1' exactly where its
 // cube meets no off-set minterm of the output; a given value stays.
 TEST_F(CoverTest, ResolvedOutputsMatchTheTruthTable) {
     std::size_t largestOffSet = 0;
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
-        const std::uint32_t n = 6 + seed % 5;
-        PLA source = makePLA(test::randomPLAText(n, 3, 20 + 4 * seed, seed % 2 ? "fd" : "fr", seed));
+        const std::uint32_t n = 7 + seed % 5;
+        PLA source = makePLA(test::randomPLAText(n, 3, 30 + 6 * seed, seed % 2 ? "fd" : "fr", seed));
         const auto truth = test::truthOf(source);
         for (std::uint32_t j = 0; j < 3; ++j) largestOffSet = std::max(largestOffSet, source.getOffSet(j).size());
         std::mt19937 rng(seed);
@@ -91,7 +91,7 @@ TEST_F(CoverTest, ResolvedOutputsMatchTheTruthTable) {
             ++k;
         }
     }
-    EXPECT_GT(largestOffSet, 64u);  // the walk crosses blocks
+    EXPECT_GT(largestOffSet, 128u);  // the walk crosses blocks
 }
 
 TEST_F(CoverTest, CoverVectorsListTheRowsOutputByOutput) {
@@ -135,6 +135,55 @@ TEST_F(CoverTest, RemovesDominatedTerms) {
         PLA pool = makePLA(text);
         Cover(source, pool, 0).RemoveDominatedTerms();
         EXPECT_EQ(rowsOf(pool), c.kept);
+    }
+}
+
+// Random pools, with repeated terms and terms that cover no row: a term is
+// deleted exactly when another covers its rows and more, or the same rows
+// with more don't cares, or as many and comes earlier (rows found by cube
+// containment, term against on-set cube, output by output).
+TEST_F(CoverTest, DeletesExactlyTheTermsAnotherIsPreferredTo) {
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        const std::uint32_t n = 3 + seed % 3;
+        PLA source = makePLA(test::randomPLAText(n, 2, 4 + seed % 7, "fr", seed));
+        std::mt19937 rng(seed);
+        std::string text = ".i " + std::to_string(n) + "\n.o 2\n.type fr\n";
+        Lines terms;
+        const int count = 2 + static_cast<int>(rng() % 12);
+        for (int k = 0; k < count; ++k) {
+            std::string term(n, '-');
+            for (char& c : term) c = "01--"[rng() % 4];
+            term += std::string(" ") + "01"[rng() % 2] + "01"[rng() % 2];
+            // Now and then the term before once more.
+            terms.push_back(k > 0 && rng() % 4 == 0 ? terms.back() : term);
+            text += terms.back() + "\n";
+        }
+        PLA pool = makePLA(text + ".e\n");
+        std::vector<Rows> rows;
+        std::vector<int> dcs;
+        for (const Term& t : pool.Terms()) {
+            Rows covered;
+            std::uint32_t row = 0;
+            for (std::uint32_t i = 0; i < 2; ++i) {
+                for (const CubeStd& c : source.getOnSet(i)) {
+                    if (t.isOM_1(i) && t.CubeStd::contains(c)) covered.push_back(row);
+                    ++row;
+                }
+            }
+            rows.push_back(covered);
+            dcs.push_back(t.countDc());
+        }
+        Lines expected;
+        for (std::size_t x = 0; x < terms.size(); ++x) {
+            bool deleted = false;
+            for (std::size_t y = 0; y < terms.size() && !deleted; ++y) {
+                if (y == x || !std::includes(rows[y].begin(), rows[y].end(), rows[x].begin(), rows[x].end())) continue;
+                deleted = rows[y] != rows[x] || dcs[y] > dcs[x] || (dcs[y] == dcs[x] && y < x);
+            }
+            if (!deleted) expected.push_back(terms[x]);
+        }
+        Cover(source, pool, 0).RemoveDominatedTerms();
+        EXPECT_EQ(rowsOf(pool), expected) << "seed " << seed;
     }
 }
 
