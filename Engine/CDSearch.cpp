@@ -11,16 +11,19 @@
 // as every free position has its candidate.
 //
 // The implicant tests are answered from the off-set cubes that still meet r
-// (an off-set cube that misses r misses every narrower cube): r with one more
-// literal is an implicant exactly when every meeting cube fixes that input
-// to the other value, so one pass over the meeting cubes tests all
-// candidates at once, and the list only shrinks while r grows. Two shortcuts
-// keep wide functions from walking the list at every step: the pass is
-// skipped when no candidate's separating literal is fixed in as many off-set
-// cubes as meet r, and a literal fixed in few cubes drops them through the
-// off-set's index by literal, leaving the list to be cleared out later. The
-// answers are those of the full off-set walk; the walk's timers are credited
-// as before.
+// (an off-set cube that misses r misses every narrower cube), kept as one bit
+// per cube in blocks of 32: r with one more literal is an implicant exactly
+// when every meeting cube fixes that input to the other value, which the
+// off-set's clash masks (per block and literal, the cubes that literal
+// separates) answer for 32 cubes at a time; a candidate fails at the first
+// block with a meeting cube it does not separate, so most tests end at once.
+// Fixing a literal clears the cubes it separates, through the same masks
+// over the blocks still meeting r, or through the off-set's index by literal
+// when fewer cubes are listed there than blocks are left (wide functions,
+// whose off-set cubes fix few of many inputs). A candidate whose separating
+// literal is fixed in fewer off-set cubes than meet r cannot pass, and when
+// that rules out every candidate no block is read. The answers are those of
+// the full off-set walk; the walk's timers are credited as before.
 #include "Engine/CDSearch.h"
 
 #include <bit>
@@ -67,8 +70,6 @@ void CDSearch::CoverOutput(std::uint32_t output) {
         timer.alsoCredit(Timed::IsImplicantNoOMCheck);
         offSet = &source.packedOffSet(output);
     }
-    droppedBy.assign(offSet->cubes, 0);
-    growth = 0;
     while (!uncovered.empty()) {
         compatible.assign(uncovered.begin(), uncovered.end());
         StartMeeting();
@@ -119,10 +120,12 @@ void CDSearch::Grow(std::uint32_t output) {
 }
 
 void CDSearch::StartMeeting() {
-    ++growth;
+    const std::size_t blocks = (offSet->cubes + 31) / 32;
     meetingCount = offSet->cubes;
-    meeting.resize(offSet->cubes);
-    for (std::uint32_t k = 0; k < meeting.size(); ++k) meeting[k] = k;
+    meetingBits.assign(blocks, ~std::uint32_t{0});
+    if (blocks != 0) meetingBits.back() = bitvector::maskFor(static_cast<std::uint32_t>(offSet->cubes));
+    liveBlocks.resize(blocks);
+    for (std::uint32_t b = 0; b < blocks; ++b) liveBlocks[b] = b;
 }
 
 void CDSearch::CollectCandidates() {
@@ -156,72 +159,51 @@ void CDSearch::FindPassing() {
     timer.alsoCredit(Timed::IsImplicantNoOMCheck);
     if (offSet->cubes != 0) timer.alsoCredit(Timed::CubeIntersects);
     passing.clear();
+    unrefuted.clear();
     // A candidate can pass only when its separating literal has at least as
-    // many cubes in the whole off-set as meet r; most fail that count, and
-    // when all do, the walk is skipped.
-    const std::size_t w = (static_cast<std::size_t>(source.nInputs) + 31) / 32;
-    allZero.assign(w, 0);
-    allOne.assign(w, 0);
-    bool any = false;
+    // many cubes in the whole off-set as meet r.
     for (const std::int32_t c : candidates) {
         const std::size_t slot = separatingSlot(c);
-        if (offSet->literalStart[slot + 1] - offSet->literalStart[slot] < meetingCount) continue;
-        const std::uint32_t p = positionOf(c);
-        (c > 0 ? allZero : allOne)[p / 32] |= std::uint32_t{1} << (p % 32);
-        any = true;
+        if (offSet->literalStart[slot + 1] - offSet->literalStart[slot] >= meetingCount) unrefuted.push_back(c);
     }
-    if (!any) return;
-    const std::uint32_t* words = offSet->words.data();
-    for (const std::uint32_t k : meeting) {
-        if (droppedBy[k] == growth) continue;
-        const std::uint32_t* care = words + 2 * w * k;
-        const std::uint32_t* value = care + w;
-        std::uint32_t left = 0;
-        for (std::size_t j = 0; j < w; ++j) {
-            allZero[j] &= care[j] & ~value[j];
-            allOne[j] &= value[j];
-            left |= allZero[j] | allOne[j];
-        }
-        if (left == 0) return;
+    if (unrefuted.empty()) return;
+    const std::size_t slots = 2 * static_cast<std::size_t>(source.nInputs);
+    for (const std::uint32_t b : liveBlocks) {
+        const std::uint32_t meets = meetingBits[b];
+        if (meets == 0) continue;
+        const std::uint32_t* separated = offSet->clash.data() + b * slots;
+        std::erase_if(unrefuted, [&](std::int32_t c) { return (meets & ~separated[separatingSlot(c) ^ 1]) != 0; });
+        if (unrefuted.empty()) return;
     }
-    for (const std::int32_t c : candidates) {
-        const std::uint32_t p = positionOf(c);
-        const std::vector<std::uint32_t>& separating = c > 0 ? allZero : allOne;
-        if ((separating[p / 32] >> (p % 32)) & 1u) passing.push_back(c);
-    }
+    passing.swap(unrefuted);
 }
 
 bool CDSearch::NarrowMeeting(std::int32_t chosen) {
     ScopeTimer timer(Timed::IsImplicant);
     timer.alsoCredit(Timed::IsImplicantNoOMCheck);
     if (offSet->cubes != 0) timer.alsoCredit(Timed::CubeIntersects);
-    const std::size_t w = (static_cast<std::size_t>(source.nInputs) + 31) / 32;
     const std::size_t slot = separatingSlot(chosen);
-    const std::size_t listed = offSet->literalStart[slot + 1] - offSet->literalStart[slot];
-    // The cubes to drop are those listed under the separating literal; read
-    // from that list when it is the shorter one (wide functions, whose
-    // off-set cubes fix few of many inputs), else by one pass over the
-    // meeting list, which also clears out the cubes dropped before.
-    if (2 * listed < meeting.size() && 4 * meetingCount >= meeting.size()) {
-        for (std::size_t n = offSet->literalStart[slot]; n < offSet->literalStart[slot + 1]; ++n) {
+    const std::uint32_t first = offSet->literalStart[slot];
+    const std::uint32_t last = offSet->literalStart[slot + 1];
+    if (last - first < liveBlocks.size()) {
+        for (std::uint32_t n = first; n < last; ++n) {
             const std::uint32_t k = offSet->byLiteral[n];
-            if (droppedBy[k] == growth) continue;
-            droppedBy[k] = growth;
+            std::uint32_t& meets = meetingBits[k / 32];
+            const std::uint32_t bit = std::uint32_t{1} << (k % 32);
+            if ((meets & bit) == 0) continue;
+            meets &= ~bit;
             --meetingCount;
         }
         return meetingCount == 0;
     }
-    const std::uint32_t p = positionOf(chosen);
-    const std::uint32_t bit = std::uint32_t{1} << (p % 32);
-    const std::uint32_t wanted = chosen > 0 ? bit : 0;
-    const std::uint32_t* words = offSet->words.data() + p / 32;
-    std::erase_if(meeting, [&](std::uint32_t k) {
-        if (droppedBy[k] == growth) return true;
-        const std::uint32_t* care = words + 2 * w * k;
-        if ((care[0] & bit) == 0 || (care[w] & bit) == wanted) return false;
-        droppedBy[k] = growth;
-        --meetingCount;
-        return true;
+    const std::size_t slots = 2 * static_cast<std::size_t>(source.nInputs);
+    const std::uint32_t* separated = offSet->clash.data() + (slot ^ 1);
+    std::erase_if(liveBlocks, [&](std::uint32_t b) {
+        std::uint32_t& meets = meetingBits[b];
+        const std::uint32_t kept = meets & ~separated[b * slots];
+        meetingCount -= static_cast<std::size_t>(std::popcount(meets ^ kept));
+        meets = kept;
+        return kept == 0;
     });
     return meetingCount == 0;
 }

@@ -51,12 +51,10 @@ private:
     // misses every narrower cube, so r is an implicant exactly when no cube
     // is left meeting it.
     const PLA::PackedCover* offSet = nullptr;  // of the output being covered
-    std::uint32_t growth = 0;                  // number of the implicant being grown, per output
-    std::vector<std::uint32_t> droppedBy;      // per off-set cube: the growth that found it missing r
+    std::vector<std::uint32_t> meetingBits;    // per block of 32 off-set cubes: those meeting r
+    std::vector<std::uint32_t> liveBlocks;     // the blocks with a cube meeting r, and some emptied since
     std::size_t meetingCount = 0;              // off-set cubes meeting r
-    std::vector<std::uint32_t> meeting;        // those cubes by number, and some dropped ones
-    std::vector<std::uint32_t> allZero;        // scratch: inputs fixed to 0 in every meeting cube
-    std::vector<std::uint32_t> allOne;         // scratch: inputs fixed to 1 in every meeting cube
+    std::vector<std::int32_t> unrefuted;       // scratch: candidates no meeting cube has refuted yet
 };
 
 }  // namespace kaon

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "Kernel/Exceptions.h"
+#include "Kernel/PackedCube.h"
 #include "Kernel/Profiling.h"
 
 namespace kaon {
@@ -402,19 +403,6 @@ const PLA::PackedCover& PLA::packedOffSet(std::uint32_t i) {
     return p;
 }
 
-namespace {
-
-// Whether a packed cube (w care words, then w value words) meets the cube
-// given by its planes: unless some literal fixed in both has different values.
-inline bool meetsPacked(const std::uint32_t* c, const std::uint32_t* dcs, const std::uint32_t* values,
-                        std::size_t w) noexcept {
-    for (std::size_t j = 0; j < w; ++j)
-        if ((c[j] & ~dcs[j] & (c[w + j] ^ values[j])) != 0) return false;
-    return true;
-}
-
-}  // namespace
-
 bool PLA::isImplicantNoOMCheck(const CubeStd& cube, std::uint32_t i) {
     ScopeTimer timer(Timed::IsImplicantNoOMCheck);
     return missesOffSet(cube, i, timer);
@@ -442,7 +430,7 @@ bool PLA::missesOffSet(const CubeStd& cube, std::uint32_t i, ScopeTimer& timer) 
         return true;
     }
     for (std::size_t k = 0; k < off.cubes; ++k, p += 2 * w)
-        if (meetsPacked(p, cubeDcs, cubeValues, w)) return false;
+        if (packed::MeetsPlanes(p, cubeDcs, cubeValues, w)) return false;
     return true;
 }
 
@@ -490,20 +478,25 @@ void PLA::resolveUndefinedOutputs(Term& t) {
 }
 
 bool PLA::staysImplicantRaised(const CubeStd& cube, std::uint32_t i, std::uint32_t p, bool was) {
+    return meetingRaised(cube, i, p, was) < 0;
+}
+
+std::int64_t PLA::meetingRaised(const CubeStd& cube, std::uint32_t i, std::uint32_t p, bool was) {
     ScopeTimer timer(Timed::IsImplicantNoOMCheck);
     if (cube.size() != nInputs || p >= nInputs)
         throw RuntimeException("PLA::isImplicantNoOMCheck: Comparing terms of different sizes");
     const PackedCover& off = packedOffSet(i);
-    if (off.cubes == 0) return true;
+    if (off.cubes == 0) return -1;
     timer.alsoCredit(Timed::CubeIntersects);
     const std::size_t w = (static_cast<std::size_t>(nInputs) + 31) / 32;
     const std::uint32_t* cubeValues = cube.values().data();
     const std::uint32_t* cubeDcs = cube.dcs().data();
     const std::size_t slot = 2 * static_cast<std::size_t>(p) + (was ? 0 : 1);
     for (std::size_t n = off.literalStart[slot]; n < off.literalStart[slot + 1]; ++n) {
-        if (meetsPacked(off.words.data() + 2 * w * off.byLiteral[n], cubeDcs, cubeValues, w)) return false;
+        const std::uint32_t k = off.byLiteral[n];
+        if (packed::MeetsPlanes(off.words.data() + 2 * w * k, cubeDcs, cubeValues, w)) return k;
     }
-    return true;
+    return -1;
 }
 
 bool PLA::isImplicant(const Term& t, std::uint32_t i) {

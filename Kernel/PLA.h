@@ -93,6 +93,9 @@ public:
     // it): only the off-set cubes that fix p to the other value can meet the
     // wider cube, so only they are walked.
     bool staysImplicantRaised(const CubeStd& cube, std::uint32_t i, std::uint32_t p, bool was);
+    // The same walk, giving the number (in packedOffSet(i)) of the first
+    // off-set cube that meets the wider cube, or -1 when none does.
+    std::int64_t meetingRaised(const CubeStd& cube, std::uint32_t i, std::uint32_t p, bool was);
 
     // Sets each undefined ('~') output value of t: '1' where t's cube is an
     // implicant of that output, '0' where it is not.
