@@ -9,6 +9,7 @@
 #include "Kernel/CpuTime.h"
 #include "Kernel/Exceptions.h"
 #include "Kernel/Profiling.h"
+#include "Kernel/RecentCubes.h"
 #include "Kernel/TextOut.h"
 
 namespace kaon {
@@ -105,7 +106,26 @@ void Cover::loadRows() {
 }
 
 void Cover::ResolveUndefOutputs() {
-    for (Term& term : pool.Terms()) source.resolveUndefinedOutputs(term);
+    // Each term is settled on its own, so the order is free. From the last
+    // term, the widened copies come before the terms inside them, and a term
+    // inside a cube already found an implicant of an output is one too.
+    std::vector<RecentCubes> implicants(source.nOutputs, RecentCubes(32));
+    std::vector<std::uint32_t> tested;
+    for (auto it = pool.Terms().rbegin(); it != pool.Terms().rend(); ++it) {
+        Term& term = *it;
+        tested.clear();
+        for (std::uint32_t i = 0; i < term.outputs() && i < source.nOutputs; ++i) {
+            if (!term.isOM_undef(i)) continue;
+            if (term.size() == source.nInputs && implicants[i].FindContaining(term))
+                term.setOM_1(i);
+            else
+                tested.push_back(i);
+        }
+        if (tested.empty()) continue;
+        source.resolveUndefinedOutputs(term);
+        for (const std::uint32_t i : tested)
+            if (term.isOM_1(i)) implicants[i].Add(term);
+    }
 }
 
 void Cover::ComputeCoverVector(Term& term) {

@@ -201,6 +201,7 @@ bool CDSearch::NarrowMeeting(std::int32_t chosen) {
     std::erase_if(liveBlocks, [&](std::uint32_t b) {
         std::uint32_t& meets = meetingBits[b];
         const std::uint32_t kept = meets & ~separated[b * slots];
+        if (kept == meets) return false;
         meetingCount -= static_cast<std::size_t>(std::popcount(meets ^ kept));
         meets = kept;
         return kept == 0;

@@ -38,7 +38,6 @@ namespace kaon {
 
 namespace {
 
-constexpr std::size_t kGuides = 32;     // known implicants kept per output
 constexpr std::size_t kWitnesses = 4;   // refuting cubes kept per literal
 constexpr std::uint32_t kNoCube = ~std::uint32_t{0};
 
@@ -72,7 +71,7 @@ void ImplicantExpansion::ExpandCopies(Copies copies) {
         for (auto it = terms.begin(); it != terms.end() && left > 0; ++it, --left) {
             if (!it->isOM_1(i)) continue;
             work = *it;
-            guided = FindGuide();
+            guided = guides.FindContaining(work);
             workImplies = guided || source.isImplicant(work, i);
             bool widened = false;
             for (std::uint32_t p = 0; p < work.size(); ++p) {
@@ -85,7 +84,7 @@ void ImplicantExpansion::ExpandCopies(Copies copies) {
                 if (copies == Copies::EachLiteral) work.setLit(p, old);
             }
             // The widened cube is an implicant of output i: every kept raise was tested.
-            if (widened && copies != Copies::EachLiteral) AddGuide();
+            if (widened && copies != Copies::EachLiteral) guides.Add(work);
             if (copies == Copies::AfterWalk && widened) {
                 CorrectOtherOutputs(i);
                 if (held.Insert(work)) target.AppendTerm(work);
@@ -117,7 +116,7 @@ bool ImplicantExpansion::StaysImplicant(std::uint32_t p, bool was, std::uint32_t
     const std::size_t w = work.values().wordCount();
     const std::uint32_t* dcs = work.dcs().data();
     const std::uint32_t* values = work.values().data();
-    if (guided && packed::ContainsPlanes(guides.data(), dcs, values, w)) return true;
+    if (guided && guides.FrontContains(work)) return true;
     const PLA::PackedCover& off = source.packedOffSet(output);
     std::uint32_t* latest = witnesses.data() + (2 * static_cast<std::size_t>(p) + (was ? 0 : 1)) * kWitnesses;
     for (std::size_t j = 0; j < kWitnesses && latest[j] != kNoCube; ++j)
@@ -130,27 +129,8 @@ bool ImplicantExpansion::StaysImplicant(std::uint32_t p, bool was, std::uint32_t
 }
 
 void ImplicantExpansion::ForgetOutput() {
-    guideCount = 0;
+    guides.Clear();
     witnesses.assign(2 * static_cast<std::size_t>(source.nInputs) * kWitnesses, kNoCube);
-}
-
-bool ImplicantExpansion::FindGuide() {
-    const std::size_t w2 = 2 * work.values().wordCount();
-    for (std::size_t g = 0; g < guideCount; ++g) {
-        std::uint32_t* at = guides.data() + g * w2;
-        if (!packed::ContainsPlanes(at, work.dcs().data(), work.values().data(), w2 / 2)) continue;
-        std::rotate(guides.data(), at, at + w2);
-        return true;
-    }
-    return false;
-}
-
-void ImplicantExpansion::AddGuide() {
-    const std::size_t w2 = 2 * work.values().wordCount();
-    guides.resize(kGuides * w2);
-    guideCount = std::min(guideCount + 1, kGuides);
-    std::copy_backward(guides.data(), guides.data() + (guideCount - 1) * w2, guides.data() + guideCount * w2);
-    work.pack(guides.data());
 }
 
 void ImplicantExpansion::CorrectOtherOutputs(std::uint32_t output) {

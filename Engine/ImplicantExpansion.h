@@ -8,6 +8,7 @@
 
 #include "Engine/TermSet.h"
 #include "Kernel/PLA.h"
+#include "Kernel/RecentCubes.h"
 
 namespace kaon {
 
@@ -43,9 +44,6 @@ private:
     void CorrectOtherOutputs(std::uint32_t output);
     // Starts the walk of another output: no known implicants, no witnesses.
     void ForgetOutput();
-    // Makes the first known implicant containing work the guide; false when there is none.
-    bool FindGuide();
-    void AddGuide();
 
     PLA& source;
     PLA& target;
@@ -55,11 +53,10 @@ private:
     // only the off-set cubes that the raised literal kept apart.
     bool workImplies = false;
     TermSet held;   // the target's terms, during a copy-based walk
-    // Widened copies of the walked output, packed, most recently used first:
-    // a raise that leaves work inside one of them keeps it an implicant.
-    std::vector<std::uint32_t> guides;
-    std::size_t guideCount = 0;
-    bool guided = false;  // the first guide contains the term being widened
+    // Widened copies of the walked output: a raise that leaves work inside
+    // the one containing the term being widened keeps it an implicant.
+    RecentCubes guides{32};
+    bool guided = false;  // the front guide contains the term being widened
     // Per literal slot 2 * p + v, the latest off-set cubes (of the walked
     // output) that met a copy raised at p from value v, tried before the walk.
     std::vector<std::uint32_t> witnesses;
