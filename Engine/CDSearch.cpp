@@ -10,6 +10,14 @@
 // the compatible cubes settles up to 32 positions at once and stops as soon
 // as every free position has its candidate.
 //
+// The uncovered and compatible cubes are sets of bits over the on-set in
+// list order, so list order is bit order: fixing a literal intersects the
+// compatible set with the cubes listing that literal, 64 cubes a word, and a
+// finished implicant is tested only against the cubes still compatible (a
+// cube inside r has every literal of r, so none is dropped before). A file
+// that lists a function as many small pieces makes one implicant for nearly
+// every piece; each then costs words, not cubes, of the uncovered set.
+//
 // The implicant tests are answered from the off-set cubes that still meet r
 // (an off-set cube that misses r misses every narrower cube), kept as one bit
 // per cube in blocks of 32: r with one more literal is an implicant exactly
@@ -56,9 +64,10 @@ void CDSearch::Run() {
 
 void CDSearch::CoverOutput(std::uint32_t output) {
     const SoPLA& onSet = source.getOnSet(output);
-    uncovered.clear();
-    for (const CubeStd& c : onSet) uncovered.push_back(&c);
-    if (uncovered.empty()) return;
+    onCubes.clear();
+    for (const CubeStd& c : onSet) onCubes.push_back(&c);
+    if (onCubes.empty()) return;
+    IndexOnSet();
 
     if (r.size() != source.nInputs || r.outputs() != source.nOutputs) {
         r = Term(source.nInputs, source.nOutputs);
@@ -70,8 +79,13 @@ void CDSearch::CoverOutput(std::uint32_t output) {
         timer.alsoCredit(Timed::IsImplicantNoOMCheck);
         offSet = &source.packedOffSet(output);
     }
-    while (!uncovered.empty()) {
-        compatible.assign(uncovered.begin(), uncovered.end());
+    while (uncoveredCount != 0) {
+        while (uncoveredBits[firstUncovered] == 0) ++firstUncovered;
+        compatibleWords.clear();
+        for (std::size_t j = firstUncovered; j < onWords; ++j) {
+            compatibleBits[j] = uncoveredBits[j];
+            if (compatibleBits[j] != 0) compatibleWords.push_back(static_cast<std::uint32_t>(j));
+        }
         StartMeeting();
         for (std::uint32_t p = 0; p < r.size(); ++p)
             if (r.lit(p) != '-') r.setLit_dc(p);
@@ -79,6 +93,31 @@ void CDSearch::CoverOutput(std::uint32_t output) {
         AppendImplicant(output);
         DropCovered();
     }
+}
+
+void CDSearch::IndexOnSet() {
+    const std::size_t n = onCubes.size();
+    onWords = (n + 63) / 64;
+    withLiteral.assign(2 * static_cast<std::size_t>(source.nInputs) * onWords, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const CubeStd& c = *onCubes[k];
+        const std::uint64_t bit = std::uint64_t{1} << (k % 64);
+        const std::size_t words = c.dcs().wordCount();
+        for (std::size_t j = 0; j < words; ++j) {
+            std::uint32_t care = ~c.dcs().data()[j];
+            if (j + 1 == words) care &= c.dcs().lastWordMask();
+            for (; care != 0; care &= care - 1) {
+                const auto at = static_cast<std::size_t>(std::countr_zero(care));
+                const std::size_t slot = 2 * (32 * j + at) + ((c.values().data()[j] >> at) & 1u);
+                withLiteral[slot * onWords + k / 64] |= bit;
+            }
+        }
+    }
+    uncoveredBits.assign(onWords, ~std::uint64_t{0});
+    if (n % 64 != 0) uncoveredBits.back() = (std::uint64_t{1} << (n % 64)) - 1;
+    uncoveredCount = n;
+    firstUncovered = 0;
+    compatibleBits.assign(onWords, 0);
 }
 
 void CDSearch::Grow(std::uint32_t output) {
@@ -138,12 +177,15 @@ void CDSearch::CollectCandidates() {
         if (w + 1 == words) open &= freeBits.lastWordMask();
         word found = 0;
         word ones = 0;
-        for (const CubeStd* c : compatible) {
+        for (const std::uint32_t j : compatibleWords) {
+            for (std::uint64_t cubes = compatibleBits[j]; cubes != 0 && open != 0; cubes &= cubes - 1) {
+                const CubeStd* c = onCubes[64 * std::size_t{j} + static_cast<std::size_t>(std::countr_zero(cubes))];
+                const word fixed = open & ~c->dcs().data()[w];
+                ones |= fixed & c->values().data()[w];
+                found |= fixed;
+                open &= ~fixed;
+            }
             if (open == 0) break;
-            const word fixed = open & ~c->dcs().data()[w];
-            ones |= fixed & c->values().data()[w];
-            found |= fixed;
-            open &= ~fixed;
         }
         while (found != 0) {
             const int bit = std::countr_zero(found);
@@ -210,13 +252,22 @@ bool CDSearch::NarrowMeeting(std::int32_t chosen) {
 }
 
 void CDSearch::DropIncompatible(std::uint32_t position) {
-    const char fixed = r.lit(position);
-    std::erase_if(compatible, [&](const CubeStd* c) { return c->lit(position) != fixed; });
+    const std::size_t slot = 2 * static_cast<std::size_t>(position) + (r.lit(position) == '1' ? 1 : 0);
+    const std::uint64_t* agreeing = withLiteral.data() + slot * onWords;
+    std::erase_if(compatibleWords, [&](std::uint32_t j) { return (compatibleBits[j] &= agreeing[j]) == 0; });
 }
 
 void CDSearch::DropCovered() {
     ScopeTimer timer(Timed::CubeContains);
-    std::erase_if(uncovered, [&](const CubeStd* c) { return r.containsRaw(*c); });
+    // A cube inside r has every literal of r, so it is still compatible.
+    for (const std::uint32_t j : compatibleWords) {
+        for (std::uint64_t cubes = compatibleBits[j]; cubes != 0; cubes &= cubes - 1) {
+            const int at = std::countr_zero(cubes);
+            if (!r.containsRaw(*onCubes[64 * std::size_t{j} + static_cast<std::size_t>(at)])) continue;
+            uncoveredBits[j] &= ~(std::uint64_t{1} << at);
+            --uncoveredCount;
+        }
+    }
 }
 
 void CDSearch::SetCandidate(std::int32_t candidate) {
