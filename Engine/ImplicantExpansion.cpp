@@ -38,7 +38,7 @@ namespace kaon {
 
 namespace {
 
-constexpr std::size_t kWitnesses = 4;   // refuting cubes kept per literal
+constexpr std::size_t kWitnesses = 16;  // refuting cubes kept per literal
 constexpr std::uint32_t kNoCube = ~std::uint32_t{0};
 
 }  // namespace

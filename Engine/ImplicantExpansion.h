@@ -55,7 +55,7 @@ private:
     TermSet held;   // the target's terms, during a copy-based walk
     // Widened copies of the walked output: a raise that leaves work inside
     // the one containing the term being widened keeps it an implicant.
-    RecentCubes guides{32};
+    RecentCubes guides{128};
     bool guided = false;  // the front guide contains the term being widened
     // Per literal slot 2 * p + v, the latest off-set cubes (of the walked
     // output) that met a copy raised at p from value v, tried before the walk.
