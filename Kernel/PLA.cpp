@@ -434,7 +434,9 @@ bool PLA::missesOffSet(const CubeStd& cube, std::uint32_t i, ScopeTimer& timer) 
     return true;
 }
 
-void PLA::resolveUndefinedOutputs(Term& t) {
+void PLA::resolveUndefinedOutputs(Term& t) { resolveUndefinedOutputs(t, nullptr); }
+
+void PLA::resolveUndefinedOutputs(Term& t, std::vector<std::uint32_t>* meeting) {
     std::uint32_t i = 0;
     while (i < t.outputs() && !t.isOM_undef(i)) ++i;
     if (i == t.outputs()) return;
@@ -468,6 +470,8 @@ void PLA::resolveUndefinedOutputs(Term& t) {
             std::uint32_t clashing = 0;
             for (auto s = literalScratch.begin(); s != literalScratch.end() && clashing != all; ++s) clashing |= block[*s];
             misses = clashing == all;
+            if (!misses && meeting != nullptr)
+                (*meeting)[i] = static_cast<std::uint32_t>(32 * b) + static_cast<std::uint32_t>(std::countr_zero(all & ~clashing));
         }
         if (misses) {
             t.setOM_1(i);

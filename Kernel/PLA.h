@@ -100,6 +100,10 @@ public:
     // Sets each undefined ('~') output value of t: '1' where t's cube is an
     // implicant of that output, '0' where it is not.
     void resolveUndefinedOutputs(Term& t);
+    // The same, also giving for every output i it sets to '0' the number (in
+    // packedOffSet(i)) of an off-set cube meeting t's cube in (*meeting)[i],
+    // which has an entry per output.
+    void resolveUndefinedOutputs(Term& t, std::vector<std::uint32_t>* meeting);
     // False for an OM value '0' at i, otherwise isImplicantNoOMCheck.
     bool isImplicant(const Term& t, std::uint32_t i);
     // isImplicantNoOMCheck for every output where t has '1'.
