@@ -54,6 +54,15 @@ std::size_t separatingSlot(std::int32_t candidate) {
     return 2 * static_cast<std::size_t>(positionOf(candidate)) + (candidate > 0 ? 0 : 1);
 }
 
+// std::popcount compiles to a library call for the baseline x86-64 target;
+// this is the same count in a few inline operations.
+std::size_t bitsSet(std::uint32_t x) {
+    x = x - ((x >> 1) & 0x55555555u);
+    x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+    x = (x + (x >> 4)) & 0x0f0f0f0fu;
+    return (x * 0x01010101u) >> 24;
+}
+
 }  // namespace
 
 CDSearch::CDSearch(PLA& src, PLA& dest) : source(src), pool(dest) {}
@@ -244,7 +253,7 @@ bool CDSearch::NarrowMeeting(std::int32_t chosen) {
         std::uint32_t& meets = meetingBits[b];
         const std::uint32_t kept = meets & ~separated[b * slots];
         if (kept == meets) return false;
-        meetingCount -= static_cast<std::size_t>(std::popcount(meets ^ kept));
+        meetingCount -= bitsSet(meets ^ kept);
         meets = kept;
         return kept == 0;
     });
