@@ -461,6 +461,17 @@ void PLA::resolveUndefinedOutputs(Term& t, std::vector<std::uint32_t>* meeting) 
     for (; i < t.outputs(); ++i) {
         if (!t.isOM_undef(i)) continue;
         const PackedCover& off = packedOffSet(i);
+        // Every generator has shown each on-set cube to miss the off-set, so
+        // an on-set cube holding the term settles it; worth a look first
+        // where the on-set is far smaller than the off-set (wide functions).
+        if (off.cubes > 256 * w) {
+            const SoPLA& on = getOnSet(i);
+            if (8 * w * on.size() < off.cubes &&
+                std::any_of(on.begin(), on.end(), [&](const CubeStd& c) { return c.containsRaw(t); })) {
+                t.setOM_1(i);
+                continue;
+            }
+        }
         const std::size_t blocks = (off.cubes + 31) / 32;
         const std::uint32_t* block = off.clash.data();
         bool misses = true;

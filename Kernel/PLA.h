@@ -98,7 +98,8 @@ public:
     std::int64_t meetingRaised(const CubeStd& cube, std::uint32_t i, std::uint32_t p, bool was);
 
     // Sets each undefined ('~') output value of t: '1' where t's cube is an
-    // implicant of that output, '0' where it is not.
+    // implicant of that output, '0' where it is not. Expects on-sets that
+    // miss their off-sets, as every implicant generator has checked.
     void resolveUndefinedOutputs(Term& t);
     // The same, also giving for every output i it sets to '0' the number (in
     // packedOffSet(i)) of an off-set cube meeting t's cube in (*meeting)[i],

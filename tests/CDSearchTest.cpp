@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 
 #include "Kernel/Exceptions.h"
 #include "Support/FunctionTruth.h"
@@ -198,6 +199,46 @@ TEST(CDSearch, PiecesGiveTheStepByStepPool) {
             PLA source = makePLA(text);
             PLA reference = makePLA(text);
             EXPECT_EQ(runCDSearch(source), stepByStepCDSearch(reference));
+        }
+    }
+}
+
+// Inputs on which no term depends change nothing: the same function spread
+// over several words (every other input '-') gives the same implicants at the
+// spread positions, so the word-wise tests of wide functions answer as the
+// single-word ones do.
+TEST(CDSearch, UnusedInputsSpreadOverWordsLeaveThePoolAlone) {
+    constexpr std::uint32_t stride = 13;
+    const auto spread = [](const std::string& text, std::uint32_t nInputs) {
+        std::istringstream in(text);
+        std::string out;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind(".i ", 0) == 0) {
+                line = ".i " + std::to_string(nInputs * stride + 1);
+            } else if (!line.empty() && line[0] != '.') {
+                std::string wide(nInputs * stride + 1, '-');
+                for (std::uint32_t i = 0; i < nInputs; ++i) wide[i * stride + i % 2] = line[i];
+                line = wide + line.substr(nInputs);
+            }
+            out += line + "\n";
+        }
+        return out;
+    };
+    for (const char* type : {"fd", "fr"}) {
+        for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+            const std::uint32_t nInputs = 4 + seed % 5;
+            const std::string text = test::randomPLAText(nInputs, 2, 5 + 2 * seed, type, seed);
+            SCOPED_TRACE(text);
+            PLA narrow = makePLA(text);
+            PLA wide = makePLA(spread(text, nInputs));
+            const std::vector<std::string> wideRows = runCDSearch(wide);
+            std::vector<std::string> projected;
+            for (const std::string& row : wideRows) {
+                std::string im;
+                for (std::uint32_t i = 0; i < nInputs; ++i) im += row[i * stride + i % 2];
+                projected.push_back(im + row.substr(nInputs * stride + 1));
+            }
+            EXPECT_EQ(projected, runCDSearch(narrow));
         }
     }
 }

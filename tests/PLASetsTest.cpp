@@ -244,3 +244,48 @@ TEST(PLASets, MatchEnumerationOnRandomFunctions) {
         }
     }
 }
+
+// Undefined outputs are settled to '1' exactly where the cube misses the
+// output's off-set, minterm by minterm. The 16-input functions have off-sets
+// of hundreds of cubes against on-sets of a dozen, where terms held by an
+// on-set cube are settled from the on-set.
+TEST(PLASets, UndefinedOutputsSettledByEnumeration) {
+    for (std::uint32_t seed = 1; seed <= 16; ++seed) {
+        std::mt19937 rng(seed);
+        const bool wide = seed % 4 == 0;
+        const std::uint32_t n = wide ? 16 : 3 + seed % 6;
+        const std::uint32_t m = 1 + seed % 3;
+        std::vector<Rows> terms;
+        for (std::size_t k = wide ? 160 : 2 + rng() % 10; k > 0; --k) {
+            std::string im(n, '-'), om(m, '0');
+            for (auto& ch : im) ch = wide ? "01"[rng() % 2] : "01--"[rng() % 4];
+            for (auto& ch : om) ch = wide ? "1000-"[rng() % 5] : "1100-"[rng() % 5];
+            terms.push_back({im, om});
+        }
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        PLA p = pla("fd", n, m, terms);
+        const auto truth = test::truthOf(p);
+        if (wide) {
+            EXPECT_GT(p.getOffSet(0).size(), 256u);
+            EXPECT_GT(p.getOffSet(0).size(), 8 * p.getOnSet(0).size());
+        }
+        // On-set cubes, cubes inside them, and random cubes.
+        std::vector<std::string> cubes;
+        for (const auto& t : terms) {
+            cubes.push_back(t[0]);
+            std::string inside = t[0];
+            for (auto& ch : inside)
+                if (ch == '-' && rng() % 2) ch = "01"[rng() % 2];
+            cubes.push_back(inside);
+            std::string any(n, '-');
+            for (auto& ch : any) ch = "01--"[rng() % 4];
+            cubes.push_back(any);
+        }
+        for (const auto& c : cubes) {
+            Term t = term(c, std::string(m, '~'));
+            p.resolveUndefinedOutputs(t);
+            for (std::uint32_t j = 0; j < m; ++j)
+                EXPECT_EQ(t.om(j), test::isImplicantByTruth(c, truth[j]) ? '1' : '0') << c << " output " << j;
+        }
+    }
+}
