@@ -84,6 +84,9 @@ void Cover::loadRows() {
         }
     }
     outputRowStart.push_back(rows);
+    // The rows are packed: the source's cube lists would only add to the
+    // covering's peak.
+    source.ReleaseSetLists();
 
     const std::size_t n = source.nInputs;
     for (std::uint32_t i = 0; i < source.nOutputs; ++i) {

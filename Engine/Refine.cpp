@@ -273,10 +273,14 @@ public:
         blocking.resize(m);
         const bool hasDontCares = source.type.d || (source.type.f && source.type.r);
         for (std::uint32_t i = 0; i < m; ++i) {
-            off[i] = &source.packedOffSet(i);
-            if (!hasDontCares) continue;
+            if (!hasDontCares) {
+                off[i] = &source.packedOffSet(i);
+                continue;
+            }
             // Strict don't-cares: what lies in neither the on-set nor the off-set.
+            // The list comes first so that packing keeps it instead of making it twice.
             const SoPLA d = PLAComplement(source.getOnSet(i), source.getOffSet(i));
+            off[i] = &source.packedOffSet(i);
             for (const CubeStd& c : d) {
                 dc[i].resize(dc[i].size() + 2 * W);
                 c.pack(dc[i].data() + dc[i].size() - 2 * W);

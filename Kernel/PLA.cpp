@@ -336,6 +336,12 @@ void PLA::RemoveContainedTerms() {
     for (auto it = terms.begin(); it != terms.end(); ++k) it = redundant[k] ? DeleteTerm(it) : std::next(it);
 }
 
+void PLA::ReleaseSetLists() {
+    onSets.clear();
+    dcSets.clear();
+    offSets.clear();
+}
+
 const SoPLA& PLA::getOnSet(std::uint32_t i) {
     if (i >= nOutputs) throw RuntimeException("PLA::getOnSet: Wrong output index");
     if (onSets.size() <= i || onSets[i].empty()) GenerateOnSet(i);
@@ -354,10 +360,7 @@ const SoPLA& PLA::getOffSet(std::uint32_t i) {
 }
 
 const SoPLA& PLA::offSetFor(std::uint32_t i) {
-    if (offSets.size() <= i || offSets[i].empty()) {
-        GenerateOffSet(i);
-        if (packedOff.size() > i) packedOff[i].built = false;
-    }
+    if (offSets.size() <= i || offSets[i].empty()) GenerateOffSet(i);
     return offSets[i];
 }
 
@@ -365,41 +368,46 @@ const PLA::PackedCover& PLA::packedOffSet(std::uint32_t i) {
     // Once packed, the set is not asked for again: an off-set that is truly
     // empty would be generated anew for every implicant test.
     if (packedOff.size() > i && packedOff[i].built) return packedOff[i];
+    // The cube lists cost ten times the packed words: the off-set list, and
+    // the dc-set list that its complement may need, go once packed unless a
+    // caller asked for them before; a later getter makes them anew.
+    const bool keepOff = offSets.size() > i && !offSets[i].empty();
+    const bool keepDC = dcSets.size() > i && !dcSets[i].empty();
     const SoPLA& off = offSetFor(i);
     if (packedOff.size() < nOutputs) packedOff.resize(nOutputs);
     PackedCover& p = packedOff[i];
-    if (!p.built) {
-        const std::size_t w = (static_cast<std::size_t>(nInputs) + 31) / 32;
-        p.words.assign(2 * w * off.size(), 0);
-        p.cubes = off.size();
-        std::uint32_t* out = p.words.data();
-        for (const CubeStd& c : off) {
-            c.pack(out);
-            out += 2 * w;
-        }
-        // Counting sort of the cubes by their literals.
-        const std::size_t slots = 2 * static_cast<std::size_t>(nInputs);
-        p.literalStart.assign(slots + 1, 0);
-        const auto eachLiteral = [&](auto visit) {
-            const std::uint32_t* cube = p.words.data();
-            for (std::size_t k = 0; k < p.cubes; ++k, cube += 2 * w)
-                for (std::size_t j = 0; j < w; ++j)
-                    for (std::uint32_t care = cube[j]; care != 0; care &= care - 1) {
-                        const auto at = static_cast<std::size_t>(std::countr_zero(care));
-                        visit(2 * (32 * j + at) + ((cube[w + j] >> at) & 1u), static_cast<std::uint32_t>(k));
-                    }
-        };
-        eachLiteral([&](std::size_t slot, std::uint32_t) { ++p.literalStart[slot + 1]; });
-        for (std::size_t k = 0; k < slots; ++k) p.literalStart[k + 1] += p.literalStart[k];
-        p.byLiteral.resize(p.literalStart[slots]);
-        std::vector<std::uint32_t> next(p.literalStart.begin(), p.literalStart.end() - 1);
-        p.clash.assign((p.cubes + 31) / 32 * slots, 0);
-        eachLiteral([&](std::size_t slot, std::uint32_t k) {
-            p.byLiteral[next[slot]++] = k;
-            p.clash[k / 32 * slots + (slot ^ 1)] |= std::uint32_t{1} << (k % 32);
-        });
-        p.built = true;
+    const std::size_t w = (static_cast<std::size_t>(nInputs) + 31) / 32;
+    p.words.assign(2 * w * off.size(), 0);
+    p.cubes = off.size();
+    std::uint32_t* out = p.words.data();
+    for (const CubeStd& c : off) {
+        c.pack(out);
+        out += 2 * w;
     }
+    // Counting sort of the cubes by their literals.
+    const std::size_t slots = 2 * static_cast<std::size_t>(nInputs);
+    p.literalStart.assign(slots + 1, 0);
+    const auto eachLiteral = [&](auto visit) {
+        const std::uint32_t* cube = p.words.data();
+        for (std::size_t k = 0; k < p.cubes; ++k, cube += 2 * w)
+            for (std::size_t j = 0; j < w; ++j)
+                for (std::uint32_t care = cube[j]; care != 0; care &= care - 1) {
+                    const auto at = static_cast<std::size_t>(std::countr_zero(care));
+                    visit(2 * (32 * j + at) + ((cube[w + j] >> at) & 1u), static_cast<std::uint32_t>(k));
+                }
+    };
+    eachLiteral([&](std::size_t slot, std::uint32_t) { ++p.literalStart[slot + 1]; });
+    for (std::size_t k = 0; k < slots; ++k) p.literalStart[k + 1] += p.literalStart[k];
+    p.byLiteral.resize(p.literalStart[slots]);
+    std::vector<std::uint32_t> next(p.literalStart.begin(), p.literalStart.end() - 1);
+    p.clash.assign((p.cubes + 31) / 32 * slots, 0);
+    eachLiteral([&](std::size_t slot, std::uint32_t k) {
+        p.byLiteral[next[slot]++] = k;
+        p.clash[k / 32 * slots + (slot ^ 1)] |= std::uint32_t{1} << (k % 32);
+    });
+    p.built = true;
+    if (!keepOff) offSets[i].Clear();
+    if (!keepDC && dcSets.size() > i) dcSets[i].Clear();
     return p;
 }
 

@@ -61,6 +61,10 @@ public:
     const SoPLA& getDCSet(std::uint32_t i);
     const SoPLA& getOffSet(std::uint32_t i);
 
+    // Frees the per-output cube lists for a phase that has copied what it
+    // needs; the packed off-sets stay, and a later getter makes a list anew.
+    void ReleaseSetLists();
+
     void GenerateOnSet(std::uint32_t a);
     void GenerateOffSet(std::uint32_t a);
     void GenerateDCSet(std::uint32_t a);

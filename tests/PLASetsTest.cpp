@@ -245,6 +245,34 @@ TEST(PLASets, MatchEnumerationOnRandomFunctions) {
     }
 }
 
+// Packing an off-set frees the lists it made for itself, and releasing the
+// lists frees them all: every getter then makes the same rows anew, and the
+// packed off-set holds as many cubes as the list. A list asked for before
+// the packing stays where it was.
+TEST(PLASets, ListsComeBackAfterPackingAndRelease) {
+    const std::vector<Rows> terms = {{"1-", "10"}, {"01", "-1"}, {"00", "0-"}, {"11", "~0"}};
+    for (const char* type : {"f", "fd", "fr", "fdr", "d", "r", "dr"}) {
+        for (std::uint32_t i = 0; i < 2; ++i) {
+            for (const Set s : {On, Off, DC}) {
+                SCOPED_TRACE(std::string(type) + " output " + std::to_string(i) + " " + setNames[s]);
+                PLA fresh = pla(type, 2, 2, terms);
+                const Rows expected = rowsOf(get(fresh, s, i));
+                PLA p = pla(type, 2, 2, terms);
+                EXPECT_EQ(p.packedOffSet(i).cubes, fresh.getOffSet(i).size());
+                EXPECT_EQ(rowsOf(get(p, s, i)), expected);
+                p.ReleaseSetLists();
+                EXPECT_EQ(rowsOf(get(p, s, i)), expected);
+            }
+            PLA p = pla(type, 2, 2, terms);
+            const SoPLA* asked = &p.getOffSet(i);
+            const Rows before = rowsOf(*asked);
+            p.packedOffSet(i);
+            EXPECT_EQ(&p.getOffSet(i), asked);
+            EXPECT_EQ(rowsOf(*asked), before);
+        }
+    }
+}
+
 // Undefined outputs are settled to '1' exactly where the cube misses the
 // output's off-set, minterm by minterm. The 16-input functions have off-sets
 // of hundreds of cubes against on-sets of a dozen, where terms held by an
