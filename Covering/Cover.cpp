@@ -7,7 +7,9 @@
 
 #include "Kernel/CpuTime.h"
 #include "Kernel/Exceptions.h"
+#include "Kernel/PackedCube.h"
 #include "Kernel/Profiling.h"
+#include "Kernel/RecentCubes.h"
 #include "Kernel/TextOut.h"
 
 namespace kaon {
@@ -107,7 +109,57 @@ void Cover::loadRows() {
 }
 
 void Cover::ResolveUndefOutputs() {
-    for (Term& term : pool.Terms()) source.resolveUndefinedOutputs(term);
+    // Each term is settled on its own, so the order is free. From the last
+    // term, the widened copies come before the terms inside them, and a term
+    // inside a cube already found an implicant of an output is one too. A
+    // term that one of the latest off-set cubes found meeting a term meets is
+    // none.
+    constexpr std::size_t kWitnesses = 16;
+    const std::uint32_t m = source.nOutputs;
+    std::vector<RecentCubes> implicants(m, RecentCubes(128));
+    std::vector<std::uint32_t> witnesses(m * kWitnesses);
+    std::vector<std::size_t> witnessCount(m, 0);
+    std::vector<std::uint32_t> meeting(m);
+    std::vector<std::uint32_t> tested;
+    const std::size_t w = (static_cast<std::size_t>(source.nInputs) + 31) / 32;
+    const auto meetsWitness = [&](const Term& term, std::uint32_t i) {
+        const PLA::PackedCover& off = source.packedOffSet(i);
+        for (std::size_t j = 0; j < witnessCount[i]; ++j)
+            if (packed::MeetsPlanes(off.words.data() + 2 * w * witnesses[i * kWitnesses + j], term.dcs().data(),
+                                    term.values().data(), w))
+                return true;
+        return false;
+    };
+    for (auto it = pool.Terms().rbegin(); it != pool.Terms().rend(); ++it) {
+        Term& term = *it;
+        tested.clear();
+        const bool sameWidth = term.size() == source.nInputs && term.outputs() == m;
+        for (std::uint32_t i = 0; i < term.outputs(); ++i) {
+            if (!term.isOM_undef(i)) continue;
+            if (sameWidth && implicants[i].FindContaining(term))
+                term.setOM_1(i);
+            else if (sameWidth && meetsWitness(term, i))
+                term.setOM_0(i);
+            else
+                tested.push_back(i);
+        }
+        if (tested.empty()) continue;
+        if (!sameWidth) {
+            source.resolveUndefinedOutputs(term);
+            continue;
+        }
+        source.resolveUndefinedOutputs(term, &meeting);
+        for (const std::uint32_t i : tested) {
+            if (term.isOM_1(i)) {
+                implicants[i].Add(term);
+                continue;
+            }
+            std::uint32_t* latest = witnesses.data() + i * kWitnesses;
+            std::copy_backward(latest, latest + kWitnesses - 1, latest + kWitnesses);
+            latest[0] = meeting[i];
+            witnessCount[i] = std::min(witnessCount[i] + 1, kWitnesses);
+        }
+    }
 }
 
 void Cover::ComputeCoverVector(Term& term) {

@@ -10,17 +10,28 @@
 // the compatible cubes settles up to 32 positions at once and stops as soon
 // as every free position has its candidate.
 //
+// The uncovered and compatible cubes are sets of bits over the on-set in
+// list order, so list order is bit order: fixing a literal intersects the
+// compatible set with the cubes listing that literal, 64 cubes a word, and a
+// finished implicant is tested only against the cubes still compatible (a
+// cube inside r has every literal of r, so none is dropped before). A file
+// that lists a function as many small pieces makes one implicant for nearly
+// every piece; each then costs words, not cubes, of the uncovered set.
+//
 // The implicant tests are answered from the off-set cubes that still meet r
-// (an off-set cube that misses r misses every narrower cube): r with one more
-// literal is an implicant exactly when every meeting cube fixes that input
-// to the other value, so one pass over the meeting cubes tests all
-// candidates at once, and the list only shrinks while r grows. Two shortcuts
-// keep wide functions from walking the list at every step: the pass is
-// skipped when no candidate's separating literal is fixed in as many off-set
-// cubes as meet r, and a literal fixed in few cubes drops them through the
-// off-set's index by literal, leaving the list to be cleared out later. The
-// answers are those of the full off-set walk; the walk's timers are credited
-// as before.
+// (an off-set cube that misses r misses every narrower cube), kept as one bit
+// per cube in blocks of 32: r with one more literal is an implicant exactly
+// when every meeting cube fixes that input to the other value, which the
+// off-set's clash masks (per block and literal, the cubes that literal
+// separates) answer for 32 cubes at a time; a candidate fails at the first
+// block with a meeting cube it does not separate, so most tests end at once.
+// Fixing a literal clears the cubes it separates, through the same masks
+// over the blocks still meeting r, or through the off-set's index by literal
+// when fewer cubes are listed there than blocks are left (wide functions,
+// whose off-set cubes fix few of many inputs). A candidate whose separating
+// literal is fixed in fewer off-set cubes than meet r cannot pass, and when
+// that rules out every candidate no block is read. The answers are those of
+// the full off-set walk; the walk's timers are credited as before.
 #include "Engine/CDSearch.h"
 
 #include <bit>
@@ -43,6 +54,15 @@ std::size_t separatingSlot(std::int32_t candidate) {
     return 2 * static_cast<std::size_t>(positionOf(candidate)) + (candidate > 0 ? 0 : 1);
 }
 
+// std::popcount compiles to a library call for the baseline x86-64 target;
+// this is the same count in a few inline operations.
+std::size_t bitsSet(std::uint32_t x) {
+    x = x - ((x >> 1) & 0x55555555u);
+    x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+    x = (x + (x >> 4)) & 0x0f0f0f0fu;
+    return (x * 0x01010101u) >> 24;
+}
+
 }  // namespace
 
 CDSearch::CDSearch(PLA& src, PLA& dest) : source(src), pool(dest) {}
@@ -53,9 +73,10 @@ void CDSearch::Run() {
 
 void CDSearch::CoverOutput(std::uint32_t output) {
     const SoPLA& onSet = source.getOnSet(output);
-    uncovered.clear();
-    for (const CubeStd& c : onSet) uncovered.push_back(&c);
-    if (uncovered.empty()) return;
+    onCubes.clear();
+    for (const CubeStd& c : onSet) onCubes.push_back(&c);
+    if (onCubes.empty()) return;
+    IndexOnSet();
 
     if (r.size() != source.nInputs || r.outputs() != source.nOutputs) {
         r = Term(source.nInputs, source.nOutputs);
@@ -67,11 +88,13 @@ void CDSearch::CoverOutput(std::uint32_t output) {
         timer.alsoCredit(Timed::IsImplicantNoOMCheck);
         offSet = &source.packedOffSet(output);
     }
-    droppedBy.assign(offSet->cubes, 0);
-    witness.assign(2 * static_cast<std::size_t>(source.nInputs), noWitness);
-    growth = 0;
-    while (!uncovered.empty()) {
-        compatible.assign(uncovered.begin(), uncovered.end());
+    while (uncoveredCount != 0) {
+        while (uncoveredBits[firstUncovered] == 0) ++firstUncovered;
+        compatibleWords.clear();
+        for (std::size_t j = firstUncovered; j < onWords; ++j) {
+            compatibleBits[j] = uncoveredBits[j];
+            if (compatibleBits[j] != 0) compatibleWords.push_back(static_cast<std::uint32_t>(j));
+        }
         StartMeeting();
         for (std::uint32_t p = 0; p < r.size(); ++p)
             if (r.lit(p) != '-') r.setLit_dc(p);
@@ -79,6 +102,31 @@ void CDSearch::CoverOutput(std::uint32_t output) {
         AppendImplicant(output);
         DropCovered();
     }
+}
+
+void CDSearch::IndexOnSet() {
+    const std::size_t n = onCubes.size();
+    onWords = (n + 63) / 64;
+    withLiteral.assign(2 * static_cast<std::size_t>(source.nInputs) * onWords, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const CubeStd& c = *onCubes[k];
+        const std::uint64_t bit = std::uint64_t{1} << (k % 64);
+        const std::size_t words = c.dcs().wordCount();
+        for (std::size_t j = 0; j < words; ++j) {
+            std::uint32_t care = ~c.dcs().data()[j];
+            if (j + 1 == words) care &= c.dcs().lastWordMask();
+            for (; care != 0; care &= care - 1) {
+                const auto at = static_cast<std::size_t>(std::countr_zero(care));
+                const std::size_t slot = 2 * (32 * j + at) + ((c.values().data()[j] >> at) & 1u);
+                withLiteral[slot * onWords + k / 64] |= bit;
+            }
+        }
+    }
+    uncoveredBits.assign(onWords, ~std::uint64_t{0});
+    if (n % 64 != 0) uncoveredBits.back() = (std::uint64_t{1} << (n % 64)) - 1;
+    uncoveredCount = n;
+    firstUncovered = 0;
+    compatibleBits.assign(onWords, 0);
 }
 
 void CDSearch::Grow(std::uint32_t output) {
@@ -120,10 +168,12 @@ void CDSearch::Grow(std::uint32_t output) {
 }
 
 void CDSearch::StartMeeting() {
-    ++growth;
+    const std::size_t blocks = (offSet->cubes + 31) / 32;
     meetingCount = offSet->cubes;
-    meeting.resize(offSet->cubes);
-    for (std::uint32_t k = 0; k < meeting.size(); ++k) meeting[k] = k;
+    meetingBits.assign(blocks, ~std::uint32_t{0});
+    if (blocks != 0) meetingBits.back() = bitvector::maskFor(static_cast<std::uint32_t>(offSet->cubes));
+    liveBlocks.resize(blocks);
+    for (std::uint32_t b = 0; b < blocks; ++b) liveBlocks[b] = b;
 }
 
 void CDSearch::CollectCandidates() {
@@ -136,12 +186,15 @@ void CDSearch::CollectCandidates() {
         if (w + 1 == words) open &= freeBits.lastWordMask();
         word found = 0;
         word ones = 0;
-        for (const CubeStd* c : compatible) {
+        for (const std::uint32_t j : compatibleWords) {
+            for (std::uint64_t cubes = compatibleBits[j]; cubes != 0 && open != 0; cubes &= cubes - 1) {
+                const CubeStd* c = onCubes[64 * std::size_t{j} + static_cast<std::size_t>(std::countr_zero(cubes))];
+                const word fixed = open & ~c->dcs().data()[w];
+                ones |= fixed & c->values().data()[w];
+                found |= fixed;
+                open &= ~fixed;
+            }
             if (open == 0) break;
-            const word fixed = open & ~c->dcs().data()[w];
-            ones |= fixed & c->values().data()[w];
-            found |= fixed;
-            open &= ~fixed;
         }
         while (found != 0) {
             const int bit = std::countr_zero(found);
@@ -157,123 +210,73 @@ void CDSearch::FindPassing() {
     timer.alsoCredit(Timed::IsImplicantNoOMCheck);
     if (offSet->cubes != 0) timer.alsoCredit(Timed::CubeIntersects);
     passing.clear();
+    unrefuted.clear();
     // A candidate can pass only when its separating literal has at least as
-    // many cubes in the whole off-set as meet r, and when the cube that last
-    // showed it failing no longer meets r; most fail one of the two, and when
-    // all do, the walk is skipped.
-    const std::size_t w = (static_cast<std::size_t>(source.nInputs) + 31) / 32;
-    allZero.assign(w, 0);
-    allOne.assign(w, 0);
-    bool any = false;
+    // many cubes in the whole off-set as meet r.
     for (const std::int32_t c : candidates) {
         const std::size_t slot = separatingSlot(c);
-        if (offSet->literalStart[slot + 1] - offSet->literalStart[slot] < meetingCount) continue;
-        if (witness[slot] != noWitness && droppedBy[witness[slot]] != growth) continue;
-        const std::uint32_t p = positionOf(c);
-        (c > 0 ? allZero : allOne)[p / 32] |= std::uint32_t{1} << (p % 32);
-        any = true;
+        if (offSet->literalStart[slot + 1] - offSet->literalStart[slot] >= meetingCount) unrefuted.push_back(c);
     }
-    if (!any) return;
-    const std::uint32_t* words = offSet->words.data();
-    // Each cube that ends a candidate is kept as its witness for the next steps.
-    const auto witnessed = [&](std::uint32_t j, std::uint32_t ended, std::size_t side, std::uint32_t k) {
-        for (; ended != 0; ended &= ended - 1)
-            witness[2 * (32 * static_cast<std::size_t>(j) + static_cast<std::size_t>(std::countr_zero(ended))) + side] = k;
-    };
-    if (w == 1) {
-        // Most functions have at most 32 inputs: both masks stay in registers.
-        std::uint32_t zero = allZero[0];
-        std::uint32_t one = allOne[0];
-        for (const std::uint32_t k : meeting) {
-            if (droppedBy[k] == growth) continue;
-            const std::uint32_t z = zero & words[2 * k] & ~words[2 * k + 1];
-            const std::uint32_t o = one & words[2 * k + 1];
-            if ((z ^ zero) | (o ^ one)) {
-                witnessed(0, z ^ zero, 0, k);
-                witnessed(0, o ^ one, 1, k);
-                zero = z;
-                one = o;
-                if ((zero | one) == 0) return;
-            }
-        }
-        allZero[0] = zero;
-        allOne[0] = one;
-    } else {
-        // Only the words that still hold a candidate are read; on wide
-        // functions they are soon a few of many.
-        liveWords.clear();
-        for (std::uint32_t j = 0; j < w; ++j)
-            if ((allZero[j] | allOne[j]) != 0) liveWords.push_back(j);
-        for (const std::uint32_t k : meeting) {
-            if (droppedBy[k] == growth) continue;
-            const std::uint32_t* care = words + 2 * w * k;
-            const std::uint32_t* value = care + w;
-            std::size_t kept = 0;
-            for (const std::uint32_t j : liveWords) {
-                const std::uint32_t z = allZero[j] & care[j] & ~value[j];
-                const std::uint32_t o = allOne[j] & value[j];
-                if ((z ^ allZero[j]) | (o ^ allOne[j])) {
-                    witnessed(j, z ^ allZero[j], 0, k);
-                    witnessed(j, o ^ allOne[j], 1, k);
-                    allZero[j] = z;
-                    allOne[j] = o;
-                }
-                if ((z | o) != 0) liveWords[kept++] = j;
-            }
-            if (kept == 0) return;
-            liveWords.resize(kept);
-        }
+    if (unrefuted.empty()) return;
+    const std::size_t slots = 2 * static_cast<std::size_t>(source.nInputs);
+    for (const std::uint32_t b : liveBlocks) {
+        const std::uint32_t meets = meetingBits[b];
+        if (meets == 0) continue;
+        const std::uint32_t* separated = offSet->clash.data() + b * slots;
+        std::erase_if(unrefuted, [&](std::int32_t c) { return (meets & ~separated[separatingSlot(c) ^ 1]) != 0; });
+        if (unrefuted.empty()) return;
     }
-    for (const std::int32_t c : candidates) {
-        const std::uint32_t p = positionOf(c);
-        const std::vector<std::uint32_t>& separating = c > 0 ? allZero : allOne;
-        if ((separating[p / 32] >> (p % 32)) & 1u) passing.push_back(c);
-    }
+    passing.swap(unrefuted);
 }
 
 bool CDSearch::NarrowMeeting(std::int32_t chosen) {
     ScopeTimer timer(Timed::IsImplicant);
     timer.alsoCredit(Timed::IsImplicantNoOMCheck);
     if (offSet->cubes != 0) timer.alsoCredit(Timed::CubeIntersects);
-    const std::size_t w = (static_cast<std::size_t>(source.nInputs) + 31) / 32;
     const std::size_t slot = separatingSlot(chosen);
-    const std::size_t listed = offSet->literalStart[slot + 1] - offSet->literalStart[slot];
-    // The cubes to drop are those listed under the separating literal; read
-    // from that list when it is the shorter one (wide functions, whose
-    // off-set cubes fix few of many inputs), else by one pass over the
-    // meeting list, which also clears out the cubes dropped before.
-    if (2 * listed < meeting.size() && 4 * meetingCount >= meeting.size()) {
-        for (std::size_t n = offSet->literalStart[slot]; n < offSet->literalStart[slot + 1]; ++n) {
+    const std::uint32_t first = offSet->literalStart[slot];
+    const std::uint32_t last = offSet->literalStart[slot + 1];
+    if (last - first < liveBlocks.size()) {
+        for (std::uint32_t n = first; n < last; ++n) {
             const std::uint32_t k = offSet->byLiteral[n];
-            if (droppedBy[k] == growth) continue;
-            droppedBy[k] = growth;
+            std::uint32_t& meets = meetingBits[k / 32];
+            const std::uint32_t bit = std::uint32_t{1} << (k % 32);
+            if ((meets & bit) == 0) continue;
+            meets &= ~bit;
             --meetingCount;
         }
         return meetingCount == 0;
     }
-    const std::uint32_t p = positionOf(chosen);
-    const std::uint32_t bit = std::uint32_t{1} << (p % 32);
-    const std::uint32_t wanted = chosen > 0 ? bit : 0;
-    const std::uint32_t* words = offSet->words.data() + p / 32;
-    std::erase_if(meeting, [&](std::uint32_t k) {
-        if (droppedBy[k] == growth) return true;
-        const std::uint32_t* care = words + 2 * w * k;
-        if ((care[0] & bit) == 0 || (care[w] & bit) == wanted) return false;
-        droppedBy[k] = growth;
-        --meetingCount;
-        return true;
+    const std::size_t slots = 2 * static_cast<std::size_t>(source.nInputs);
+    const std::uint32_t* separated = offSet->clash.data() + (slot ^ 1);
+    std::erase_if(liveBlocks, [&](std::uint32_t b) {
+        std::uint32_t& meets = meetingBits[b];
+        const std::uint32_t kept = meets & ~separated[b * slots];
+        if (kept == meets) return false;
+        meetingCount -= bitsSet(meets ^ kept);
+        meets = kept;
+        return kept == 0;
     });
     return meetingCount == 0;
 }
 
 void CDSearch::DropIncompatible(std::uint32_t position) {
-    const char fixed = r.lit(position);
-    std::erase_if(compatible, [&](const CubeStd* c) { return c->lit(position) != fixed; });
+    const std::size_t slot = 2 * static_cast<std::size_t>(position) + (r.lit(position) == '1' ? 1 : 0);
+    const std::uint64_t* agreeing = withLiteral.data() + slot * onWords;
+    std::erase_if(compatibleWords, [&](std::uint32_t j) { return (compatibleBits[j] &= agreeing[j]) == 0; });
 }
 
 void CDSearch::DropCovered() {
     ScopeTimer timer(Timed::CubeContains);
-    std::erase_if(uncovered, [&](const CubeStd* c) { return r.containsRaw(*c); });
+    // A cube inside r has every literal of r, so it is still compatible.
+    for (const std::uint32_t j : compatibleWords) {
+        for (std::uint64_t cubes = compatibleBits[j]; cubes != 0; cubes &= cubes - 1) {
+            const int at = std::countr_zero(cubes);
+            if (!r.containsRaw(*onCubes[64 * std::size_t{j} + static_cast<std::size_t>(at)])) continue;
+            uncoveredBits[j] &= ~(std::uint64_t{1} << at);
+            --uncoveredCount;
+        }
+    }
 }
 
 void CDSearch::SetCandidate(std::int32_t candidate) {

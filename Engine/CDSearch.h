@@ -22,6 +22,8 @@ public:
 
 private:
     void CoverOutput(std::uint32_t output);
+    // Numbers the on-set cubes of the output, lists them by literal, all uncovered.
+    void IndexOnSet();
     // Grows r into an implicant of output; appends the alternatives met on the way.
     void Grow(std::uint32_t output);
     // Free positions of r, each with the literal of the first compatible term fixed there.
@@ -42,8 +44,16 @@ private:
     PLA& source;
     PLA& pool;
     // Scratch reused for every implicant, so growing one allocates nothing.
-    std::vector<const CubeStd*> uncovered;   // on-set cubes of the output not yet covered
-    std::vector<const CubeStd*> compatible;  // uncovered cubes agreeing with every literal of r
+    // The on-set cubes of the output are numbered in list order; sets of them
+    // are bits, 64 cubes a word, so that fixing a literal narrows 64 at once.
+    std::vector<const CubeStd*> onCubes;        // the on-set of the output, in list order
+    std::size_t onWords = 0;                    // words per set of on-set cubes
+    std::vector<std::uint64_t> withLiteral;     // per literal slot 2 * p + v: the cubes fixing p to v
+    std::vector<std::uint64_t> uncoveredBits;   // the cubes not yet covered
+    std::size_t uncoveredCount = 0;
+    std::size_t firstUncovered = 0;             // no uncovered cube lies in an earlier word
+    std::vector<std::uint64_t> compatibleBits;  // uncovered cubes agreeing with every literal of r
+    std::vector<std::uint32_t> compatibleWords; // the words holding one, increasing (some emptied since)
     Term r;                                  // the growing cube
     std::vector<std::int32_t> candidates;    // +(n+1) for literal '1' at n, -(n+1) for '0'
     std::vector<std::int32_t> passing;       // the candidates that make r an implicant
@@ -51,17 +61,10 @@ private:
     // misses every narrower cube, so r is an implicant exactly when no cube
     // is left meeting it.
     const PLA::PackedCover* offSet = nullptr;  // of the output being covered
-    std::uint32_t growth = 0;                  // number of the implicant being grown, per output
-    std::vector<std::uint32_t> droppedBy;      // per off-set cube: the growth that found it missing r
+    std::vector<std::uint32_t> meetingBits;    // per block of 32 off-set cubes: those meeting r
+    std::vector<std::uint32_t> liveBlocks;     // the blocks with a cube meeting r, and some emptied since
     std::size_t meetingCount = 0;              // off-set cubes meeting r
-    std::vector<std::uint32_t> meeting;        // those cubes by number, and some dropped ones
-    std::vector<std::uint32_t> allZero;        // scratch: inputs fixed to 0 in every meeting cube
-    std::vector<std::uint32_t> allOne;         // scratch: inputs fixed to 1 in every meeting cube
-    std::vector<std::uint32_t> liveWords;      // scratch: the words of allZero/allOne still non-zero
-    // Per separating literal slot: an off-set cube that lacks the literal,
-    // found by an earlier walk; while it meets r, that candidate cannot pass.
-    static constexpr std::uint32_t noWitness = ~std::uint32_t{0};
-    std::vector<std::uint32_t> witness;
+    std::vector<std::int32_t> unrefuted;       // scratch: candidates no meeting cube has refuted yet
 };
 
 }  // namespace kaon

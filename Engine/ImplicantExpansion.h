@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Engine/TermSet.h"
 #include "Kernel/PLA.h"
+#include "Kernel/RecentCubes.h"
 
 namespace kaon {
 
@@ -35,8 +37,13 @@ private:
     // Raises the literal at p of work to '-' and keeps it only if work stays
     // an implicant of output.
     bool TryRemove(std::uint32_t p, std::uint32_t output);
+    // Whether work, an implicant of output before its literal at p (of value
+    // `was`) was raised, still is one.
+    bool StaysImplicant(std::uint32_t p, bool was, std::uint32_t output);
     // Turns off every other '1' output that work no longer implements.
     void CorrectOtherOutputs(std::uint32_t output);
+    // Starts the walk of another output: no known implicants, no witnesses.
+    void ForgetOutput();
 
     PLA& source;
     PLA& target;
@@ -46,6 +53,13 @@ private:
     // only the off-set cubes that the raised literal kept apart.
     bool workImplies = false;
     TermSet held;   // the target's terms, during a copy-based walk
+    // Widened copies of the walked output: a raise that leaves work inside
+    // the one containing the term being widened keeps it an implicant.
+    RecentCubes guides{128};
+    bool guided = false;  // the front guide contains the term being widened
+    // Per literal slot 2 * p + v, the latest off-set cubes (of the walked
+    // output) that met a copy raised at p from value v, tried before the walk.
+    std::vector<std::uint32_t> witnesses;
 };
 
 }  // namespace kaon

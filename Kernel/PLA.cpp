@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "Kernel/Exceptions.h"
+#include "Kernel/PackedCube.h"
 #include "Kernel/Profiling.h"
 
 namespace kaon {
@@ -399,29 +400,16 @@ const PLA::PackedCover& PLA::packedOffSet(std::uint32_t i) {
     for (std::size_t k = 0; k < slots; ++k) p.literalStart[k + 1] += p.literalStart[k];
     p.byLiteral.resize(p.literalStart[slots]);
     std::vector<std::uint32_t> next(p.literalStart.begin(), p.literalStart.end() - 1);
-    p.clash.assign((p.cubes + 63) / 64 * slots, 0);
+    p.clash.assign((p.cubes + 31) / 32 * slots, 0);
     eachLiteral([&](std::size_t slot, std::uint32_t k) {
         p.byLiteral[next[slot]++] = k;
-        p.clash[k / 64 * slots + (slot ^ 1)] |= std::uint64_t{1} << (k % 64);
+        p.clash[k / 32 * slots + (slot ^ 1)] |= std::uint32_t{1} << (k % 32);
     });
     p.built = true;
     if (!keepOff) offSets[i].Clear();
     if (!keepDC && dcSets.size() > i) dcSets[i].Clear();
     return p;
 }
-
-namespace {
-
-// Whether a packed cube (w care words, then w value words) meets the cube
-// given by its planes: unless some literal fixed in both has different values.
-inline bool meetsPacked(const std::uint32_t* c, const std::uint32_t* dcs, const std::uint32_t* values,
-                        std::size_t w) noexcept {
-    for (std::size_t j = 0; j < w; ++j)
-        if ((c[j] & ~dcs[j] & (c[w + j] ^ values[j])) != 0) return false;
-    return true;
-}
-
-}  // namespace
 
 bool PLA::isImplicantNoOMCheck(const CubeStd& cube, std::uint32_t i) {
     ScopeTimer timer(Timed::IsImplicantNoOMCheck);
@@ -450,11 +438,13 @@ bool PLA::missesOffSet(const CubeStd& cube, std::uint32_t i, ScopeTimer& timer) 
         return true;
     }
     for (std::size_t k = 0; k < off.cubes; ++k, p += 2 * w)
-        if (meetsPacked(p, cubeDcs, cubeValues, w)) return false;
+        if (packed::MeetsPlanes(p, cubeDcs, cubeValues, w)) return false;
     return true;
 }
 
-void PLA::resolveUndefinedOutputs(Term& t) {
+void PLA::resolveUndefinedOutputs(Term& t) { resolveUndefinedOutputs(t, nullptr); }
+
+void PLA::resolveUndefinedOutputs(Term& t, std::vector<std::uint32_t>* meeting) {
     // The '~' outputs: value and dc bit both set.
     const bitvector::word_type* omValues = t.omValues().data();
     const bitvector::word_type* omDCs = t.omDCs().data();
@@ -471,7 +461,7 @@ void PLA::resolveUndefinedOutputs(Term& t) {
     timer.alsoCredit(Timed::CubeIntersects);
     if (t.size() != nInputs) throw RuntimeException("PLA::isImplicantNoOMCheck: Comparing terms of different sizes");
     // The cube's literals, read once for all its outputs. It misses the
-    // off-set cubes that clash with one of them: a block of 64 cubes at a time.
+    // off-set cubes that clash with one of them: a block of 32 cubes at a time.
     const std::size_t w = (static_cast<std::size_t>(nInputs) + 31) / 32;
     const std::uint32_t* values = t.values().data();
     const std::uint32_t* dcs = t.dcs().data();
@@ -499,16 +489,17 @@ void PLA::resolveUndefinedOutputs(Term& t) {
                     continue;
                 }
             }
-            const std::size_t blocks = (off.cubes + 63) / 64;
-            const std::uint64_t* block = off.clash.data();
+            const std::size_t blocks = (off.cubes + 31) / 32;
+            const std::uint32_t* block = off.clash.data();
             bool misses = true;
             for (std::size_t b = 0; b < blocks && misses; ++b, block += slots) {
-                const std::size_t tail = off.cubes % 64;
-                const std::uint64_t all = b + 1 < blocks || tail == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << tail) - 1;
+                const std::uint32_t all = b + 1 < blocks ? ~std::uint32_t{0} : bitvector::maskFor(static_cast<std::uint32_t>(off.cubes));
                 // A block is settled as soon as its cubes all clash.
-                std::uint64_t clashing = 0;
+                std::uint32_t clashing = 0;
                 for (auto s = literalScratch.begin(); s != literalScratch.end() && clashing != all; ++s) clashing |= block[*s];
                 misses = clashing == all;
+                if (!misses && meeting != nullptr)
+                    (*meeting)[i] = static_cast<std::uint32_t>(32 * b) + static_cast<std::uint32_t>(std::countr_zero(all & ~clashing));
             }
             if (misses) {
                 t.setOM_1(i);
@@ -520,20 +511,25 @@ void PLA::resolveUndefinedOutputs(Term& t) {
 }
 
 bool PLA::staysImplicantRaised(const CubeStd& cube, std::uint32_t i, std::uint32_t p, bool was) {
+    return meetingRaised(cube, i, p, was) < 0;
+}
+
+std::int64_t PLA::meetingRaised(const CubeStd& cube, std::uint32_t i, std::uint32_t p, bool was) {
     ScopeTimer timer(Timed::IsImplicantNoOMCheck);
     if (cube.size() != nInputs || p >= nInputs)
         throw RuntimeException("PLA::isImplicantNoOMCheck: Comparing terms of different sizes");
     const PackedCover& off = packedOffSet(i);
-    if (off.cubes == 0) return true;
+    if (off.cubes == 0) return -1;
     timer.alsoCredit(Timed::CubeIntersects);
     const std::size_t w = (static_cast<std::size_t>(nInputs) + 31) / 32;
     const std::uint32_t* cubeValues = cube.values().data();
     const std::uint32_t* cubeDcs = cube.dcs().data();
     const std::size_t slot = 2 * static_cast<std::size_t>(p) + (was ? 0 : 1);
     for (std::size_t n = off.literalStart[slot]; n < off.literalStart[slot + 1]; ++n) {
-        if (meetsPacked(off.words.data() + 2 * w * off.byLiteral[n], cubeDcs, cubeValues, w)) return false;
+        const std::uint32_t k = off.byLiteral[n];
+        if (packed::MeetsPlanes(off.words.data() + 2 * w * k, cubeDcs, cubeValues, w)) return k;
     }
-    return true;
+    return -1;
 }
 
 bool PLA::isImplicant(const Term& t, std::uint32_t i) {

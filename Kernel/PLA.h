@@ -83,11 +83,11 @@ public:
         // byLiteral[literalStart[2 * p + v] .. literalStart[2 * p + v + 1]).
         std::vector<std::uint32_t> literalStart;
         std::vector<std::uint32_t> byLiteral;
-        // Per block of 64 cubes, per literal 2 * p + v: the cubes of the
+        // Per block of 32 cubes, per literal 2 * p + v: the cubes of the
         // block that fix input p to 1 - v, which a cube with that literal
         // misses. A cube misses the whole block when the union of these
         // over its literals holds every cube of the block.
-        std::vector<std::uint64_t> clash;
+        std::vector<std::uint32_t> clash;
     };
     const PackedCover& packedOffSet(std::uint32_t i);
 
@@ -96,11 +96,18 @@ public:
     // it): only the off-set cubes that fix p to the other value can meet the
     // wider cube, so only they are walked.
     bool staysImplicantRaised(const CubeStd& cube, std::uint32_t i, std::uint32_t p, bool was);
+    // The same walk, giving the number (in packedOffSet(i)) of the first
+    // off-set cube that meets the wider cube, or -1 when none does.
+    std::int64_t meetingRaised(const CubeStd& cube, std::uint32_t i, std::uint32_t p, bool was);
 
     // Sets each undefined ('~') output value of t: '1' where t's cube is an
     // implicant of that output, '0' where it is not. Expects on-sets that
     // miss their off-sets, as every implicant generator has checked.
     void resolveUndefinedOutputs(Term& t);
+    // The same, also giving for every output i it sets to '0' the number (in
+    // packedOffSet(i)) of an off-set cube meeting t's cube in (*meeting)[i],
+    // which has an entry per output.
+    void resolveUndefinedOutputs(Term& t, std::vector<std::uint32_t>* meeting);
     // False for an OM value '0' at i, otherwise isImplicantNoOMCheck.
     bool isImplicant(const Term& t, std::uint32_t i);
     // isImplicantNoOMCheck for every output where t has '1'.

@@ -23,6 +23,24 @@ inline bool Contains(const std::uint32_t* a, const std::uint32_t* b, std::size_t
     return true;
 }
 
+// A packed cube a meets a cube given by its planes (dc and value words, as a
+// CubeStd holds them): no input fixed in both to different values.
+inline bool MeetsPlanes(const std::uint32_t* a, const std::uint32_t* dcs, const std::uint32_t* values,
+                        std::size_t W) noexcept {
+    for (std::size_t w = 0; w < W; ++w)
+        if ((a[w] & ~dcs[w] & (a[W + w] ^ values[w])) != 0) return false;
+    return true;
+}
+
+// A packed cube a contains a cube given by its planes: the cube fixes every
+// input a fixes, to a's value.
+inline bool ContainsPlanes(const std::uint32_t* a, const std::uint32_t* dcs, const std::uint32_t* values,
+                           std::size_t W) noexcept {
+    for (std::size_t w = 0; w < W; ++w)
+        if ((a[w] & (dcs[w] | (a[W + w] ^ values[w]))) != 0) return false;
+    return true;
+}
+
 inline std::uint32_t Literals(const std::uint32_t* a, std::size_t W) noexcept {
     std::uint32_t n = 0;
     for (std::size_t w = 0; w < W; ++w) n += static_cast<std::uint32_t>(std::popcount(a[w]));

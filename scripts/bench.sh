@@ -11,9 +11,14 @@
 #                wide3   3 outputs, 20 terms, 100 200 400 800 1600 inputs
 #                wide10  10 outputs, 200 terms, 100 200 400 800 1600 inputs
 #                split   30 and 60 inputs, 5 outputs, 10000 and 100000 terms:
-#                        a function of 40 random terms of about 9 literals,
-#                        written as that many pieces (genpla.py -b), as a
-#                        large file dumped from a smaller function is
+#                        a function of random terms of about 9 literals (40
+#                        at 30 inputs, 10 at 60), written as that many pieces
+#                        (genpla.py -b), as a large file dumped from a
+#                        smaller function is. The off-set grows about as
+#                        9^(terms per output) where the terms share few
+#                        inputs: at 60 inputs 40 terms (20 an output) give
+#                        one that neither program builds, 10 give one of
+#                        a few thousand cubes
 #                many    as split, but every term random and independent
 #                        (half its inputs '-'): its off-set explodes (1000
 #                        such terms of 30 inputs have 2.2 million off-set
@@ -102,9 +107,10 @@ for fam in "${famlist[@]}"; do
                   done
               done ;;
         split) for n in 30 60; do
+                   b=$([ $n = 30 ] && echo 40 || echo 10)
                    for p in 10000 100000; do
                        [ $quick = 1 ] && [ $p -gt 10000 ] && continue
-                       gen "split_n${n}_p$p" $n 5 $p -b 40 -d "$([ $n = 30 ] && echo 0.7 || echo 0.85)"
+                       gen "split_n${n}_b${b}_p$p" $n 5 $p -b $b -d "$([ $n = 30 ] && echo 0.7 || echo 0.85)"
                    done
                done ;;
         *) echo "bench: unknown family $fam" >&2; exit 2 ;;

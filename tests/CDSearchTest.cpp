@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "Kernel/Exceptions.h"
@@ -120,6 +121,84 @@ TEST(CDSearch, PoolCoversEveryOutputWithImplicants) {
                 EXPECT_EQ(driven, 1u);
             }
             EXPECT_EQ(test::coverFault(pool, truth), "");
+        }
+    }
+}
+
+// CD-Search as its steps read, every implicant test a walk over the whole
+// off-set, every list a list of cubes.
+std::vector<std::string> stepByStepCDSearch(PLA& source) {
+    PLA pool(source.nInputs, source.nOutputs, ParsePLAType("f"));
+    for (std::uint32_t i = 0; i < source.nOutputs; ++i) {
+        std::vector<const CubeStd*> uncovered;
+        for (const CubeStd& c : source.getOnSet(i)) uncovered.push_back(&c);
+        while (!uncovered.empty()) {
+            std::vector<const CubeStd*> compatible = uncovered;
+            Term r(source.nInputs, source.nOutputs);
+            const auto set = [&](std::int32_t c) {
+                const auto p = static_cast<std::uint32_t>(std::abs(c) - 1);
+                if (c > 0) r.setLit_1(p); else r.setLit_0(p);
+            };
+            const auto append = [&] { pool.AppendTerm(r)->setOM_1(i); };
+            for (;;) {
+                std::vector<std::int32_t> candidates;
+                for (std::uint32_t n = 0; n < r.size(); ++n) {
+                    if (r.lit(n) != '-') continue;
+                    for (const CubeStd* c : compatible) {
+                        if (c->lit(n) == '-') continue;
+                        const auto v = static_cast<std::int32_t>(n + 1);
+                        candidates.push_back(c->lit(n) == '1' ? v : -v);
+                        break;
+                    }
+                }
+                if (candidates.empty()) {
+                    EXPECT_TRUE(source.isImplicant(r, i));
+                    break;
+                }
+                bool reached = false;
+                if (candidates.size() >= 2) {
+                    std::vector<std::int32_t> passing;
+                    for (const std::int32_t c : candidates) {
+                        set(c);
+                        if (source.isImplicant(r, i)) passing.push_back(c);
+                        r.setLit_dc(static_cast<std::uint32_t>(std::abs(c) - 1));
+                    }
+                    reached = !passing.empty();
+                    if (reached) candidates = passing;
+                }
+                if (reached) {
+                    for (std::size_t k = 1; k < candidates.size(); ++k) {
+                        set(candidates[k]);
+                        append();
+                        r.setLit_dc(static_cast<std::uint32_t>(std::abs(candidates[k]) - 1));
+                    }
+                }
+                set(candidates.front());
+                if (reached || (candidates.size() == 1 && source.isImplicant(r, i))) break;
+                const auto p = static_cast<std::uint32_t>(std::abs(candidates.front()) - 1);
+                std::erase_if(compatible, [&](const CubeStd* c) { return c->lit(p) != r.lit(p); });
+            }
+            append();
+            std::erase_if(uncovered, [&](const CubeStd* c) { return r.contains(*c); });
+        }
+    }
+    return rowsOf(pool);
+}
+
+// Functions listed as many pieces of few terms (on-sets of several words of
+// 64 cubes, off-sets of several blocks of 32, inputs past one word of 32)
+// give the pool of the step-by-step search, term for term.
+TEST(CDSearch, PiecesGiveTheStepByStepPool) {
+    struct Size {
+        std::uint32_t inputs, base, pieces;
+    };
+    for (const Size z : {Size{6, 6, 60}, Size{9, 8, 150}, Size{12, 10, 300}, Size{36, 3, 200}, Size{40, 4, 150}}) {
+        for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+            const std::string text = test::piecesPLAText(z.inputs, 3, z.base, z.pieces, seed);
+            SCOPED_TRACE(text);
+            PLA source = makePLA(text);
+            PLA reference = makePLA(text);
+            EXPECT_EQ(runCDSearch(source), stepByStepCDSearch(reference));
         }
     }
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Engine/CDSearch.h"
+#include "Engine/ImplicantExpansion.h"
 #include "Kernel/Exceptions.h"
 #include "Support/FunctionTruth.h"
 #include "Support/TestSupport.h"
@@ -300,6 +302,26 @@ TEST_F(CoverTest, ExpandTermTriesEachLiteralOnceInOrder) {
     Cover cover(source, pool, 0);
     cover.ExpandTerm(pool.Terms().front());
     EXPECT_EQ(rowsOf(pool), (Lines{"11- 1~"}));
+}
+
+// Expanded pools of functions listed as many pieces, where most outputs are
+// settled by a cube found an implicant before or by an off-set cube that met
+// an earlier term: every term gets what it gets settled alone.
+TEST(CoverOfPieces, ResolvesEachTermAsAlone) {
+    for (const std::uint32_t inputs : {8u, 12u, 40u}) {
+        for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+            const std::string text = test::piecesPLAText(inputs, 4, inputs < 40 ? 8 : 4, 200, seed);
+            SCOPED_TRACE(text);
+            PLA source = makePLA(text);
+            PLA pool(source.nInputs, source.nOutputs, ParsePLAType("f"));
+            CDSearch(source, pool).Run();
+            ImplicantExpansion(source, pool, 1).Run();
+            PLA alone = pool;
+            for (Term& t : alone.Terms()) source.resolveUndefinedOutputs(t);
+            Cover(source, pool, 0).ResolveUndefOutputs();
+            EXPECT_EQ(rowsOf(pool), rowsOf(alone));
+        }
+    }
 }
 
 }  // namespace

@@ -220,5 +220,29 @@ TEST_P(ExpansionProperty, KeepsImplicantsAndWidensAsPromised) {
 
 INSTANTIATE_TEST_SUITE_P(Methods, ExpansionProperty, testing::Values(1, 2, 3, 4));
 
+// Pools of many pieces inside few implicants, where most raises are answered
+// by a widened copy containing the term or by a cube that refuted an earlier
+// raise: the copy-based walks append what the literal walk does.
+TEST(ExpansionOfPieces, AppendsWhatTheLiteralWalkDoes) {
+    struct Size {
+        std::uint32_t inputs, base, pieces;
+        std::int32_t method;
+    };
+    for (const Size z : {Size{8, 6, 120, 1}, Size{12, 10, 300, 1}, Size{40, 4, 150, 1}, Size{7, 5, 60, 2},
+                         Size{6, 5, 40, 3}}) {
+        for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+            const std::string text = test::piecesPLAText(z.inputs, 3, z.base, z.pieces, seed);
+            SCOPED_TRACE(text);
+            PLA source = makePLA(text);
+            std::vector<std::string> rows;
+            for (const Term& t : source.Terms()) rows.push_back(t.im() + " " + t.omString());
+            PLA pool = poolOf(source, rows);
+            const std::vector<std::string> literal = literalWalk(source, pool, z.method);
+            ImplicantExpansion(source, pool, z.method).Run();
+            EXPECT_EQ(rowsOf(pool), withoutRepeatedCopies(literal, rows.size()));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kaon

@@ -4,10 +4,12 @@
 // Minterm m gives input i the value of bit i of m.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Kernel/PLA.h"
@@ -125,6 +127,50 @@ inline std::string randomPLAText(std::uint32_t nInputs, std::uint32_t nOutputs, 
     std::ostringstream s;
     s << ".i " << nInputs << "\n.o " << nOutputs << "\n.type " << type << "\n";
     for (std::size_t k = 0; k < ims.size(); ++k) s << ims[k] << " " << oms[k] << "\n";
+    s << ".e\n";
+    return s.str();
+}
+
+// A function of `base` random terms (type fd) written as `pieces` disjoint
+// pieces: a random piece with a '-' input is split there into its '0' and '1'
+// halves until there are that many (or none can be split), in random order.
+// Many small pieces of few large terms, as a file dumped from a smaller
+// function lists it.
+inline std::string piecesPLAText(std::uint32_t nInputs, std::uint32_t nOutputs, std::uint32_t base,
+                                 std::uint32_t pieces, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (std::uint32_t k = 0; k < base; ++k) {
+        std::string im(nInputs, '-');
+        for (char& c : im) {
+            const auto x = static_cast<std::uint32_t>(rng() % 10);
+            c = x < 2 ? '0' : x < 4 ? '1' : '-';
+        }
+        std::string om(nOutputs, '0');
+        for (char& c : om) c = rng() % 2 ? '1' : '0';
+        om[rng() % nOutputs] = '1';
+        rows.emplace_back(im, om);
+    }
+    while (rows.size() < pieces) {
+        std::vector<std::size_t> splittable;
+        for (std::size_t k = 0; k < rows.size(); ++k)
+            if (rows[k].first.find('-') != std::string::npos) splittable.push_back(k);
+        if (splittable.empty()) break;
+        auto& [im, om] = rows[splittable[rng() % splittable.size()]];
+        std::vector<std::size_t> dashes;
+        for (std::size_t p = 0; p < im.size(); ++p)
+            if (im[p] == '-') dashes.push_back(p);
+        const std::size_t p = dashes[rng() % dashes.size()];
+        std::string other = im;
+        im[p] = '0';
+        other[p] = '1';
+        const std::string outputs = om;
+        rows.emplace_back(other, outputs);
+    }
+    std::shuffle(rows.begin(), rows.end(), rng);
+    std::ostringstream s;
+    s << ".i " << nInputs << "\n.o " << nOutputs << "\n.type fd\n";
+    for (const auto& [im, om] : rows) s << im << " " << om << "\n";
     s << ".e\n";
     return s.str();
 }
