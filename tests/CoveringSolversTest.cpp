@@ -141,6 +141,23 @@ TEST_P(ExactMethod, TimeLimitGivesACoverAndABound) {
     EXPECT_GT(outcome.lowerBound, 0);
 }
 
+// Around 64 rows and columns, where the mask search takes a whole table or
+// what the root's reductions leave of it, or gives up and hands over: the
+// same cost as the Lagrangean branch and bound, a cover, proven.
+TEST(FastCover, SmallAndReducedTablesMatchTheLagrangeanSearch) {
+    for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+        const std::uint32_t rows = 40 + (seed * 7) % 40;
+        const std::uint32_t columns = 50 + (seed * 11) % 40;
+        const CovMatrix m = test::randomCovMatrix(seed, rows, columns, 0.04 + 0.02 * (seed % 4), seed % 2 == 0 ? 1 : 50);
+        const SolveOutcome fast = Solve(m, 4);
+        ASSERT_TRUE(test::covers(m, fast.columns)) << "seed " << seed;
+        EXPECT_EQ(fast.cost, test::costOf(m, fast.columns)) << "seed " << seed;
+        EXPECT_EQ(fast.cost, Solve(m, 3).cost) << "seed " << seed;
+        EXPECT_TRUE(fast.proven) << "seed " << seed;
+        EXPECT_TRUE(std::is_sorted(fast.columns.begin(), fast.columns.end())) << "seed " << seed;
+    }
+}
+
 TEST(FastCover, RootBoundNeverExceedsTheOptimum) {
     for (std::uint32_t seed = 1; seed <= 30; ++seed) {
         const CovMatrix m = test::randomCovMatrix(seed, 8, 14, 0.25, 20);
