@@ -177,6 +177,80 @@ bool FastCover::SolveSmall(std::span<const std::int32_t> rows, std::span<const s
     return true;
 }
 
+bool FastCover::SolveBlocks(SolveOutcome& result) {
+    // Number the blocks: open rows joined through their free columns.
+    std::vector<std::int32_t> block(At(m), -1), rowAt(At(m), 0), queue;
+    std::int32_t blocks = 0;
+    for (const std::int32_t first : openRows) {
+        if (block[At(first)] >= 0) continue;
+        block[At(first)] = blocks;
+        queue.assign(1, first);
+        while (!queue.empty()) {
+            const std::int32_t i = queue.back();
+            queue.pop_back();
+            for (const std::int32_t j : matrix.columnsOf(i)) {
+                if (state[At(j)] != kFree) continue;
+                for (const std::int32_t k : matrix.rowsOf(j))
+                    if (rowCover[At(k)] == 0 && block[At(k)] < 0) {
+                        block[At(k)] = blocks;
+                        queue.push_back(k);
+                    }
+            }
+        }
+        ++blocks;
+    }
+    if (blocks < 2) return false;
+
+    // Each block is a problem of its own, in the order of its first row.
+    std::vector<std::vector<std::int32_t>> rowsOfBlock(At(blocks)), columnsOfBlock(At(blocks));
+    for (const std::int32_t i : openRows) {
+        rowAt[At(i)] = static_cast<std::int32_t>(rowsOfBlock[At(block[At(i)])].size());
+        rowsOfBlock[At(block[At(i)])].push_back(i);
+    }
+    for (std::size_t a = 0; a < activeCols.size(); ++a)
+        columnsOfBlock[At(block[At(activeRows[At(activeStart[a])])])].push_back(activeCols[a]);
+
+    std::vector<std::int32_t> cover;
+    std::int64_t bound = fixedCost;
+    bool proven = true;
+    for (std::int32_t j = 0; j < n; ++j)
+        if (state[At(j)] == kTaken) cover.push_back(j);
+    for (std::int32_t b = 0; b < blocks; ++b) {
+        const std::vector<std::int32_t>& rows = rowsOfBlock[At(b)];
+        const std::vector<std::int32_t>& columns = columnsOfBlock[At(b)];
+        std::vector<std::uint32_t> start{0}, ids;
+        for (const std::int32_t j : columns) {
+            for (const std::int32_t i : matrix.rowsOf(j))
+                if (rowCover[At(i)] == 0) ids.push_back(static_cast<std::uint32_t>(rowAt[At(i)]));
+            start.push_back(static_cast<std::uint32_t>(ids.size()));
+        }
+        CovMatrix part(static_cast<std::uint32_t>(rows.size()), std::move(start), std::move(ids));
+        for (std::size_t k = 0; k < columns.size(); ++k) part.costs[k] = matrix.costs[At(columns[k])];
+        // The blocks share the time left; a block past it still returns a cover.
+        SolveLimits partLimits;
+        if (limitSeconds > 0)
+            partLimits.seconds =
+                std::max(limitSeconds - (static_cast<double>(ProcessCpuSeconds()) - startSeconds), 1e-3);
+        FastCover solver(part);
+        const SolveOutcome solved = solver.Solve(partLimits);
+        stats.nodes += solver.SearchStats().nodes;
+        stats.steps += solver.SearchStats().steps;
+        stats.refinements += solver.SearchStats().refinements;
+        for (const std::int32_t k : solved.columns) cover.push_back(columns[At(k)]);
+        bound += solved.lowerBound;
+        proven = proven && solved.proven;
+        stopped = stopped || solved.stopped;
+    }
+    std::sort(cover.begin(), cover.end());
+    result.cost = 0;
+    for (const std::int32_t j : cover) result.cost += matrix.costs[At(j)];
+    result.columns = std::move(cover);
+    result.lowerBound = proven ? result.cost : bound;
+    result.proven = proven;
+    result.stopped = stopped;
+    return true;
+}
+
 FastCover::FastCover(const CovMatrix& problem)
     : matrix(problem), m(static_cast<std::int32_t>(problem.rows())), n(static_cast<std::int32_t>(problem.columns())) {
     for (std::int32_t i = 0; i < m; ++i)
@@ -634,6 +708,7 @@ SolveOutcome FastCover::Solve(const SolveLimits& limits) {
 
     ReduceRoot();
     BuildActive();
+    if (SolveBlocks(result)) return result;
     if (openRows.size() <= 64 && activeCols.size() <= 64) {
         for (std::int32_t j = 0; j < n; ++j)
             if (state[At(j)] == kTaken) cover.push_back(j);

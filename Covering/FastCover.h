@@ -68,6 +68,10 @@ private:
     // each); adds its columns to cover. False when it gave up.
     bool SolveSmall(std::span<const std::int32_t> rows, std::span<const std::int32_t> columns,
                     std::vector<std::int32_t>& cover);
+    // After the root's reductions: where the open rows fall into blocks that
+    // share no free column, solves each block as a problem of its own and
+    // fills result; false for a single block.
+    bool SolveBlocks(SolveOutcome& result);
     void ReduceRoot();
     bool RowDominance();
     bool ColumnDominance();
