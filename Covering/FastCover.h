@@ -19,6 +19,13 @@
 // refines the best cover by fixing its most promising columns and searching
 // the rest, fixing fewer columns after a success and more after a failure.
 //
+// Once the root's reductions are done, the open rows fall into blocks (two
+// rows sharing a free column are in one block), and each block is solved as
+// a problem of its own: one search over all of them would branch on their product, and its
+// bound would lose the rounding up of each block's (the terms-then-literals
+// tables of the exact minimisation fall apart into a dozen blocks of a few
+// rows each).
+//
 // Small problems (at most 64 rows and 64 columns, at the start or once the
 // root's reductions are done) skip all of that: a search on bit masks with
 // essential columns and a bound from rows that share no column solves them
