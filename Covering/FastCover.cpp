@@ -1,6 +1,8 @@
 #include "Covering/FastCover.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -40,7 +42,214 @@ constexpr double kBranchTarget = 0.75;
 
 std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
+// The mask search: rows and columns numbered from 0 to 63, a set of either
+// one word. Past this many nodes it gives up; the tables it solves need a
+// few dozen.
+constexpr std::uint64_t kSmallNodes = 2000;
+
+class MaskSearch {
+public:
+    std::array<std::uint64_t, 64> rowCols{}, colRows{};
+    std::array<std::int64_t, 64> cost{};
+
+    // The cheapest set of allowed columns covering the open rows; false when
+    // the search gave up or no such set exists.
+    bool Run(std::uint64_t open, std::uint64_t allowed) {
+        Search(open, allowed, 0, 0);
+        return !gaveUp && found;
+    }
+    std::uint64_t best = 0;
+    std::uint64_t nodes = 0;
+
+private:
+    static int First(std::uint64_t set) { return std::countr_zero(set); }
+    static std::uint64_t Bit(int k) { return std::uint64_t{1} << k; }
+
+    void Search(std::uint64_t open, std::uint64_t allowed, std::uint64_t taken, std::int64_t spent);
+
+    std::int64_t bestCost = std::numeric_limits<std::int64_t>::max();
+    bool found = false;
+    bool gaveUp = false;
+};
+
+void MaskSearch::Search(std::uint64_t open, std::uint64_t allowed, std::uint64_t taken, std::int64_t spent) {
+    if (++nodes > kSmallNodes) {
+        gaveUp = true;
+        return;
+    }
+    // A row with one allowed column left takes it.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (std::uint64_t rest = open; rest != 0; rest &= rest - 1) {
+            const int i = First(rest);
+            if ((open & Bit(i)) == 0) continue;
+            const std::uint64_t columns = rowCols[At(i)] & allowed;
+            if (columns == 0) return;
+            if ((columns & (columns - 1)) != 0) continue;
+            const int j = First(columns);
+            taken |= columns;
+            allowed &= ~columns;
+            spent += cost[At(j)];
+            open &= ~colRows[At(j)];
+            changed = true;
+        }
+    }
+    if (spent >= bestCost) return;
+    if (open == 0) {
+        bestCost = spent;
+        best = taken;
+        found = true;
+        return;
+    }
+    // Rows that share no allowed column need one column each; the row with
+    // the fewest columns is the branch.
+    std::int64_t bound = spent;
+    for (std::uint64_t rest = open; rest != 0;) {
+        std::uint64_t hit = 0;
+        std::int64_t least = std::numeric_limits<std::int64_t>::max();
+        for (std::uint64_t columns = rowCols[At(First(rest))] & allowed; columns != 0; columns &= columns - 1) {
+            const int j = First(columns);
+            least = std::min(least, cost[At(j)]);
+            hit |= colRows[At(j)];
+        }
+        bound += least;
+        rest &= ~hit;
+    }
+    if (bound >= bestCost) return;
+    int row = First(open);
+    int fewest = 65;
+    for (std::uint64_t rest = open; rest != 0; rest &= rest - 1) {
+        const int count = std::popcount(rowCols[At(First(rest))] & allowed);
+        if (count < fewest) {
+            fewest = count;
+            row = First(rest);
+        }
+    }
+    // Its columns, cheapest per open row first; each branch forbids the
+    // columns tried before it.
+    std::array<int, 64> order{};
+    std::array<int, 64> reach{};
+    int count = 0;
+    for (std::uint64_t columns = rowCols[At(row)] & allowed; columns != 0; columns &= columns - 1) {
+        const int j = First(columns);
+        reach[At(j)] = std::popcount(colRows[At(j)] & open);
+        order[At(count++)] = j;
+    }
+    std::sort(order.begin(), order.begin() + count, [&](int a, int b) {
+        const std::int64_t left = cost[At(a)] * reach[At(b)], right = cost[At(b)] * reach[At(a)];
+        return left != right ? left < right : a < b;
+    });
+    for (int k = 0; k < count; ++k) {
+        const int j = order[At(k)];
+        Search(open & ~colRows[At(j)], allowed, taken | Bit(j), spent + cost[At(j)]);
+        if (gaveUp) return;
+        allowed &= ~Bit(j);
+    }
+}
+
 }  // namespace
+
+bool FastCover::SolveSmall(std::span<const std::int32_t> rows, std::span<const std::int32_t> columns,
+                           std::vector<std::int32_t>& cover) {
+    MaskSearch search;
+    // rows and columns are increasing; a row's local number is its place among them.
+    const auto localRow = [&](std::int32_t i) {
+        return static_cast<int>(std::lower_bound(rows.begin(), rows.end(), i) - rows.begin());
+    };
+    std::uint64_t open = 0;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const std::int32_t j = columns[k];
+        search.cost[k] = matrix.costs[At(j)];
+        for (const std::int32_t i : matrix.rowsOf(j)) {
+            const auto r = static_cast<std::size_t>(localRow(i));
+            if (r == rows.size() || rows[r] != i) continue;
+            search.colRows[k] |= std::uint64_t{1} << r;
+            search.rowCols[r] |= std::uint64_t{1} << k;
+        }
+    }
+    open = rows.size() == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << rows.size()) - 1;
+    const std::uint64_t allowed = columns.size() == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << columns.size()) - 1;
+    const bool solved = search.Run(open, allowed);
+    stats.nodes += search.nodes;
+    if (!solved) return false;
+    for (std::uint64_t chosen = search.best; chosen != 0; chosen &= chosen - 1)
+        cover.push_back(columns[At(std::countr_zero(chosen))]);
+    return true;
+}
+
+bool FastCover::SolveBlocks(SolveOutcome& result) {
+    // Number the blocks: open rows joined through their free columns.
+    std::vector<std::int32_t> block(At(m), -1), rowAt(At(m), 0), queue;
+    std::int32_t blocks = 0;
+    for (const std::int32_t first : openRows) {
+        if (block[At(first)] >= 0) continue;
+        block[At(first)] = blocks;
+        queue.assign(1, first);
+        while (!queue.empty()) {
+            const std::int32_t i = queue.back();
+            queue.pop_back();
+            for (const std::int32_t j : matrix.columnsOf(i)) {
+                if (state[At(j)] != kFree) continue;
+                for (const std::int32_t k : matrix.rowsOf(j))
+                    if (rowCover[At(k)] == 0 && block[At(k)] < 0) {
+                        block[At(k)] = blocks;
+                        queue.push_back(k);
+                    }
+            }
+        }
+        ++blocks;
+    }
+    if (blocks < 2) return false;
+
+    // Each block is a problem of its own, in the order of its first row.
+    std::vector<std::vector<std::int32_t>> rowsOfBlock(At(blocks)), columnsOfBlock(At(blocks));
+    for (const std::int32_t i : openRows) {
+        rowAt[At(i)] = static_cast<std::int32_t>(rowsOfBlock[At(block[At(i)])].size());
+        rowsOfBlock[At(block[At(i)])].push_back(i);
+    }
+    for (std::size_t a = 0; a < activeCols.size(); ++a)
+        columnsOfBlock[At(block[At(activeRows[At(activeStart[a])])])].push_back(activeCols[a]);
+
+    std::vector<std::int32_t> cover;
+    std::int64_t bound = fixedCost;
+    bool proven = true;
+    for (std::int32_t j = 0; j < n; ++j)
+        if (state[At(j)] == kTaken) cover.push_back(j);
+    for (std::int32_t b = 0; b < blocks; ++b) {
+        const std::vector<std::int32_t>& rows = rowsOfBlock[At(b)];
+        const std::vector<std::int32_t>& columns = columnsOfBlock[At(b)];
+        std::vector<std::uint32_t> start{0}, ids;
+        for (const std::int32_t j : columns) {
+            for (const std::int32_t i : matrix.rowsOf(j))
+                if (rowCover[At(i)] == 0) ids.push_back(static_cast<std::uint32_t>(rowAt[At(i)]));
+            start.push_back(static_cast<std::uint32_t>(ids.size()));
+        }
+        CovMatrix part(static_cast<std::uint32_t>(rows.size()), std::move(start), std::move(ids));
+        for (std::size_t k = 0; k < columns.size(); ++k) part.costs[k] = matrix.costs[At(columns[k])];
+        // The blocks share the time left; a block past it still returns a cover.
+        SolveLimits partLimits;
+        if (limitSeconds > 0)
+            partLimits.seconds =
+                std::max(limitSeconds - (static_cast<double>(ProcessCpuSeconds()) - startSeconds), 1e-3);
+        FastCover solver(part);
+        const SolveOutcome solved = solver.Solve(partLimits);
+        stats.nodes += solver.SearchStats().nodes;
+        stats.steps += solver.SearchStats().steps;
+        stats.refinements += solver.SearchStats().refinements;
+        for (const std::int32_t k : solved.columns) cover.push_back(columns[At(k)]);
+        bound += solved.lowerBound;
+        proven = proven && solved.proven;
+        stopped = stopped || solved.stopped;
+    }
+    std::sort(cover.begin(), cover.end());
+    result.cost = 0;
+    for (const std::int32_t j : cover) result.cost += matrix.costs[At(j)];
+    result.columns = std::move(cover);
+    result.lowerBound = proven ? result.cost : bound;
+    result.proven = proven;
+    result.stopped = stopped;
+    return true;
+}
 
 FastCover::FastCover(const CovMatrix& problem)
     : matrix(problem), m(static_cast<std::int32_t>(problem.rows())), n(static_cast<std::int32_t>(problem.columns())) {
@@ -49,6 +258,11 @@ FastCover::FastCover(const CovMatrix& problem)
             throw RuntimeException("FastCover::Solve: Something's wrong. Some rows are not covered.");
     if (std::any_of(matrix.costs.begin(), matrix.costs.end(), [](std::int32_t c) { return c < 0; }))
         throw RuntimeException("FastCover::Solve: Negative column cost");
+}
+
+void FastCover::Prepare() {
+    if (prepared) return;
+    prepared = true;
     state.assign(At(n), kFree);
     rowCover.assign(At(m), 0);
     rowLive.assign(At(m), 1);
@@ -462,6 +676,7 @@ bool FastCover::OutOfTime() {
 }
 
 std::int64_t FastCover::RootBound(std::int64_t knownUpper) {
+    Prepare();
     upper = knownUpper;
     haveBest = true;
     BuildActive();
@@ -471,11 +686,36 @@ std::int64_t FastCover::RootBound(std::int64_t knownUpper) {
 }
 
 SolveOutcome FastCover::Solve(const SolveLimits& limits) {
+    SolveOutcome result;
+    const auto solved = [&](std::vector<std::int32_t> cover) {
+        std::sort(cover.begin(), cover.end());
+        for (const std::int32_t j : cover) result.cost += matrix.costs[At(j)];
+        result.columns = std::move(cover);
+        result.lowerBound = result.cost;
+        result.proven = true;
+        return result;
+    };
+    std::vector<std::int32_t> cover;
+    if (m <= 64 && n <= 64) {
+        std::array<std::int32_t, 64> all{};
+        for (std::int32_t k = 0; k < 64; ++k) all[At(k)] = k;
+        if (SolveSmall(std::span(all).first(At(m)), std::span(all).first(At(n)), cover)) return solved(std::move(cover));
+        cover.clear();
+    }
+    Prepare();
     limitSeconds = limits.seconds;
-    progress = std::make_unique<SearchProgress>(limits.progress);
     startSeconds = static_cast<double>(ProcessCpuSeconds());
 
     ReduceRoot();
+    BuildActive();
+    if (SolveBlocks(result)) return result;
+    if (openRows.size() <= 64 && activeCols.size() <= 64) {
+        for (std::int32_t j = 0; j < n; ++j)
+            if (state[At(j)] == kTaken) cover.push_back(j);
+        if (openRows.empty() || SolveSmall(openRows, activeCols, cover)) return solved(std::move(cover));
+        cover.clear();
+    }
+    progress = std::make_unique<SearchProgress>(limits.progress);
     {
         std::fill(scratchPrice.begin(), scratchPrice.end(), 0.0);
         scratchCover.clear();
@@ -530,7 +770,6 @@ SolveOutcome FastCover::Solve(const SolveLimits& limits) {
     }
 
     progress.reset();
-    SolveOutcome result;
     result.columns = best;
     result.cost = upper;
     result.stopped = stopped;

@@ -18,10 +18,24 @@
 // pricing a column by the multipliers of the rows it would newly cover, and
 // refines the best cover by fixing its most promising columns and searching
 // the rest, fixing fewer columns after a success and more after a failure.
+//
+// Once the root's reductions are done, the open rows fall into blocks (two
+// rows sharing a free column are in one block), and each block is solved as
+// a problem of its own: one search over all of them would branch on their product, and its
+// bound would lose the rounding up of each block's (the terms-then-literals
+// tables of the exact minimisation fall apart into a dozen blocks of a few
+// rows each).
+//
+// Small problems (at most 64 rows and 64 columns, at the start or once the
+// root's reductions are done) skip all of that: a search on bit masks with
+// essential columns and a bound from rows that share no column solves them
+// with no set-up, and hands over to the full search only when it runs past
+// a few thousand nodes.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "Covering/CovMatrix.h"
@@ -55,6 +69,16 @@ private:
     enum : std::uint8_t { kFree = 0, kTaken = 1, kForbidden = 2 };
     enum class Outcome { kCut, kLeaf, kBranch };
 
+    // The structures of the full search, built on first use.
+    void Prepare();
+    // The mask search on the given open rows and usable columns (at most 64
+    // each); adds its columns to cover. False when it gave up.
+    bool SolveSmall(std::span<const std::int32_t> rows, std::span<const std::int32_t> columns,
+                    std::vector<std::int32_t>& cover);
+    // After the root's reductions: where the open rows fall into blocks that
+    // share no free column, solves each block as a problem of its own and
+    // fills result; false for a single block.
+    bool SolveBlocks(SolveOutcome& result);
     void ReduceRoot();
     bool RowDominance();
     bool ColumnDominance();
@@ -82,6 +106,7 @@ private:
 
     const CovMatrix& matrix;  // read only; its lists are the row and column index
     std::int32_t m = 0, n = 0;
+    bool prepared = false;
     std::vector<std::uint8_t> state;       // per column
     std::vector<std::int32_t> rowCover;    // taken columns meeting the row; dropped rows hold 1 for good
     std::vector<std::int32_t> rowFree;     // free columns meeting the row

@@ -19,7 +19,9 @@
 #
 # Columns: file, options, status, terms, literals, output_cost, cpu_s,
 # verified, then espresso's esp_status, esp_terms, esp_literals, esp_cpu_s,
-# esp_verified for the same file (the same on every row of that file).
+# esp_verified for the same file (the same on every row of that file), and
+# exact: kaon's -exact verdict, "proven", "bound N" (not proven, N the lower
+# bound in terms) or "-" for a run without it.
 #   status    ok | not available (kaon refused the option set as not built) |
 #             timeout | error: <kaon's first message line> | report differs (kaon's
 #             report disagrees with the file it wrote)
@@ -155,6 +157,9 @@ kaon_row() {
     # shellcheck disable=SC2086 # an option set is split into its words
     run "$d" "$kaon" -seed "$seed" $opts "$src" result.pla
     rc=$(cat "$d/rc")
+    sed -n 's/^Exact: proven minimum$/proven/p; s/^Exact: not proven (lower bound \([0-9]*\) terms)$/bound \1/p' \
+        "$d/stdout" > "$work/exact"
+    [ -s "$work/exact" ] || echo - > "$work/exact"
     if [ -n "$keep" ]; then
         local kept=$keep/$label/$(printf '%s' "${opts:-default}" | tr ' ' '_')
         mkdir -p "$kept" && cp -f "$d"/implpool.pla "$d"/result.pla "$kept"/ 2> /dev/null
@@ -177,12 +182,12 @@ kaon_row() {
 
 src_abs() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac }
 
-printf 'file\toptions\tstatus\tterms\tliterals\toutput_cost\tcpu_s\tverified\tesp_status\tesp_terms\tesp_literals\tesp_cpu_s\tesp_verified\n' > "$out"
+printf 'file\toptions\tstatus\tterms\tliterals\toutput_cost\tcpu_s\tverified\tesp_status\tesp_terms\tesp_literals\tesp_cpu_s\tesp_verified\texact\n' > "$out"
 while IFS=$'\t' read -r label path; do
     src=$(src_abs "$path")
     esp=$(espresso_row "$src")
     for opts in "${setlist[@]}"; do
-        row="$label	${opts:-default}	$(kaon_row "$src" "$opts")	$esp"
+        row="$label	${opts:-default}	$(kaon_row "$src" "$opts")	$esp	$(cat "$work/exact")"
         printf '%s\n' "$row" >> "$out"
         printf '%s\n' "$row" | cut -f1-8 >&2   # progress
     done

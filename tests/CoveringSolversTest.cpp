@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,6 +140,78 @@ TEST_P(ExactMethod, TimeLimitGivesACoverAndABound) {
     EXPECT_FALSE(outcome.proven);
     EXPECT_LE(outcome.lowerBound, outcome.cost);
     EXPECT_GT(outcome.lowerBound, 0);
+}
+
+// Around 64 rows and columns, where the mask search takes a whole table or
+// what the root's reductions leave of it, or gives up and hands over: the
+// same cost as the Lagrangean branch and bound, a cover, proven.
+TEST(FastCover, SmallAndReducedTablesMatchTheLagrangeanSearch) {
+    for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+        const std::uint32_t rows = 40 + (seed * 7) % 40;
+        const std::uint32_t columns = 50 + (seed * 11) % 40;
+        const CovMatrix m = test::randomCovMatrix(seed, rows, columns, 0.04 + 0.02 * (seed % 4), seed % 2 == 0 ? 1 : 50);
+        const SolveOutcome fast = Solve(m, 4);
+        ASSERT_TRUE(test::covers(m, fast.columns)) << "seed " << seed;
+        EXPECT_EQ(fast.cost, test::costOf(m, fast.columns)) << "seed " << seed;
+        EXPECT_EQ(fast.cost, Solve(m, 3).cost) << "seed " << seed;
+        EXPECT_TRUE(fast.proven) << "seed " << seed;
+        EXPECT_TRUE(std::is_sorted(fast.columns.begin(), fast.columns.end())) << "seed " << seed;
+    }
+}
+
+// Blocks of rows that share no column, their rows and columns shuffled
+// together into one table of more than 64 columns: the optimum is the sum of
+// the blocks' exhaustive optima, with unit costs, costs up to 30, and costs
+// of one large common part plus a small one (the terms-then-literals costs of
+// the exact minimisation); a search stopped at once still covers every block
+// and bounds below the optimum.
+TEST(FastCover, SeparateBlocksAddUp) {
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        const std::uint32_t blocks = 5 + seed % 3;
+        std::vector<CovMatrix> parts;
+        std::int64_t optimum = 0;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> rows, columns;  // (block, place in it)
+        for (std::uint32_t b = 0; b < blocks; ++b) {
+            CovMatrix part = test::randomCovMatrix(seed * 16 + b, 10 + (seed + b) % 6, 13 + (seed + b) % 4, 0.2,
+                                                   seed % 3 == 0 ? 1 : 30);
+            if (seed % 3 == 1)
+                for (std::int32_t& cost : part.costs) cost += 1000;
+            optimum += test::exhaustiveOptimum(part);
+            for (std::uint32_t r = 0; r < part.rows(); ++r) rows.emplace_back(b, r);
+            for (std::uint32_t c = 0; c < part.columns(); ++c) columns.emplace_back(b, c);
+            parts.push_back(std::move(part));
+        }
+        std::mt19937 gen(seed);
+        std::shuffle(rows.begin(), rows.end(), gen);
+        std::shuffle(columns.begin(), columns.end(), gen);
+        std::vector<std::vector<std::uint32_t>> columnAt(blocks);
+        for (std::uint32_t c = 0; c < columns.size(); ++c) {
+            auto& at = columnAt[columns[c].first];
+            at.resize(std::max<std::size_t>(at.size(), columns[c].second + 1));
+            at[columns[c].second] = c;
+        }
+        CovMatrixBuilder entries(static_cast<std::uint32_t>(rows.size()), static_cast<std::uint32_t>(columns.size()));
+        for (std::uint32_t r = 0; r < rows.size(); ++r)
+            for (const std::uint32_t c : parts[rows[r].first].columnsOf(rows[r].second))
+                entries.set(r, columnAt[rows[r].first][c]);
+        CovMatrix m = entries.build();
+        for (std::uint32_t c = 0; c < columns.size(); ++c) m.costs[c] = parts[columns[c].first].costs[columns[c].second];
+        ASSERT_GT(m.columns(), 64u);
+
+        const SolveOutcome outcome = Solve(m, 4);
+        ASSERT_TRUE(test::covers(m, outcome.columns)) << "seed " << seed;
+        EXPECT_EQ(outcome.cost, test::costOf(m, outcome.columns)) << "seed " << seed;
+        EXPECT_EQ(outcome.cost, optimum) << "seed " << seed;
+        EXPECT_TRUE(outcome.proven) << "seed " << seed;
+        EXPECT_EQ(outcome.lowerBound, optimum) << "seed " << seed;
+        EXPECT_TRUE(std::is_sorted(outcome.columns.begin(), outcome.columns.end())) << "seed " << seed;
+
+        const SolveOutcome hurried = Solve(m, 4, 1e-6);
+        ASSERT_TRUE(test::covers(m, hurried.columns)) << "seed " << seed;
+        EXPECT_EQ(hurried.cost, test::costOf(m, hurried.columns)) << "seed " << seed;
+        EXPECT_LE(hurried.lowerBound, optimum) << "seed " << seed;
+        EXPECT_EQ(hurried.proven, hurried.lowerBound == hurried.cost) << "seed " << seed;
+    }
 }
 
 TEST(FastCover, RootBoundNeverExceedsTheOptimum) {
