@@ -247,6 +247,8 @@ bool CDSearch::NarrowMeeting(std::int32_t chosen) {
         }
         return meetingCount == 0;
     }
+    // An empty off-set has no clash masks to point into.
+    if (liveBlocks.empty()) return meetingCount == 0;
     const std::size_t slots = 2 * static_cast<std::size_t>(source.nInputs);
     const std::uint32_t* separated = offSet->clash.data() + (slot ^ 1);
     std::erase_if(liveBlocks, [&](std::uint32_t b) {

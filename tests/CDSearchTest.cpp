@@ -56,6 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A universal on-set cube and an empty off-set: the universal cube
         // is already an implicant and no literal is needed.
         PoolCase{"UniversalOnSetCube", ".i 2\n.o 1\n-- 1\n", {"-- 1"}},
+        // An empty off-set (the rest is don't-care) still takes the one
+        // candidate's literal.
+        PoolCase{"EmptyOffSetOneCandidate", ".i 2\n.o 1\n.type fd\n1- 1\n0- -\n", {"1- 1"}},
         // Here the universal cube is left over after a first implicant.
         PoolCase{"UniversalCubeLeftOver", ".i 3\n.o 2\n--- 10\n1-0 11\n",
                  {"--0 1~", "1-- 1~", "--- 1~", "1-0 ~1"}}),
