@@ -121,6 +121,14 @@ void Cover::ResolveUndefOutputs() {
     std::vector<std::size_t> witnessCount(m, 0);
     std::vector<std::uint32_t> meeting(m);
     std::vector<std::uint32_t> tested;
+    // Against a short off-set the walk costs less than looking through the
+    // held cubes and keeping them, so those outputs are only walked.
+    constexpr std::size_t kShortcutOffSet = 4 * (128 + kWitnesses);
+    std::vector<std::int8_t> shortcuts(m, -1);
+    const auto usesShortcuts = [&](std::uint32_t i) {
+        if (shortcuts[i] < 0) shortcuts[i] = source.packedOffSet(i).cubes >= kShortcutOffSet ? 1 : 0;
+        return shortcuts[i] == 1;
+    };
     const std::size_t w = (static_cast<std::size_t>(source.nInputs) + 31) / 32;
     const auto meetsWitness = [&](const Term& term, std::uint32_t i) {
         const PLA::PackedCover& off = source.packedOffSet(i);
@@ -136,9 +144,9 @@ void Cover::ResolveUndefOutputs() {
         const bool sameWidth = term.size() == source.nInputs && term.outputs() == m;
         for (std::uint32_t i = 0; i < term.outputs(); ++i) {
             if (!term.isOM_undef(i)) continue;
-            if (sameWidth && implicants[i].FindContaining(term))
+            if (sameWidth && usesShortcuts(i) && implicants[i].FindContaining(term))
                 term.setOM_1(i);
-            else if (sameWidth && meetsWitness(term, i))
+            else if (sameWidth && usesShortcuts(i) && meetsWitness(term, i))
                 term.setOM_0(i);
             else
                 tested.push_back(i);
@@ -150,6 +158,7 @@ void Cover::ResolveUndefOutputs() {
         }
         source.resolveUndefinedOutputs(term, &meeting);
         for (const std::uint32_t i : tested) {
+            if (!usesShortcuts(i)) continue;
             if (term.isOM_1(i)) {
                 implicants[i].Add(term);
                 continue;
