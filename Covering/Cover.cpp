@@ -71,28 +71,41 @@ CovMatrix matrixOfLists(std::uint32_t begin, std::uint32_t rows, const std::vect
 Cover::Cover(PLA& source_, PLA& pool_, int method_, RandomSource random_)
     : source(source_), pool(pool_), method(method_), random(std::move(random_)) {}
 
-void Cover::loadRows() {
+void Cover::PackRows() {
     if (!outputRowStart.empty()) return;
+    // Sized before filling: vectors grown row by row would leave their
+    // outgrown blocks below the long-lived ones.
+    const std::uint32_t m = source.nOutputs;
     rowWordCount = (static_cast<std::size_t>(source.nInputs) + 31) / 32;
+    outputRowStart.reserve(std::size_t{m} + 1);
+    std::vector<const SoPLA*> onSets(m);
     std::uint32_t rows = 0;
-    for (std::uint32_t i = 0; i < source.nOutputs; ++i) {
+    for (std::uint32_t i = 0; i < m; ++i) {
         outputRowStart.push_back(rows);
-        for (const CubeStd& cube : source.getOnSet(i)) {
-            rowWords.resize(rowWords.size() + 2 * rowWordCount);
-            cube.pack(rowWords.data() + 2 * rowWordCount * rows++);
-        }
+        onSets[i] = &source.getOnSet(i);
+        rows += static_cast<std::uint32_t>(onSets[i]->size());
     }
     outputRowStart.push_back(rows);
+    rowWords.resize(2 * rowWordCount * rows);
+    for (std::uint32_t i = 0; i < m; ++i) {
+        std::uint32_t k = outputRowStart[i];
+        for (const CubeStd& cube : *onSets[i]) cube.pack(rowWords.data() + 2 * rowWordCount * k++);
+    }
     // The rows are packed: the source's cube lists would only add to the
-    // covering's peak.
+    // peaks of the phases that follow.
     source.ReleaseSetLists();
 
     const std::size_t n = source.nInputs;
-    for (std::uint32_t i = 0; i < source.nOutputs; ++i) {
-        literalStart.push_back(literalRows.size());
+    literalStart.resize(m);
+    std::size_t total = 0;
+    for (std::uint32_t i = 0; i < m; ++i) {
+        literalStart[i] = total;
+        total += 2 * n * ((outputRowStart[i + 1] - outputRowStart[i] + 31) / 32);
+    }
+    literalRows.assign(total, 0);
+    for (std::uint32_t i = 0; i < m; ++i) {
         const std::uint32_t begin = outputRowStart[i];
         const std::size_t words = (outputRowStart[i + 1] - begin + 31) / 32;
-        literalRows.resize(literalRows.size() + 2 * n * words, 0);
         std::uint32_t* sets = literalRows.data() + literalStart[i];
         for (std::uint32_t k = begin; k < outputRowStart[i + 1]; ++k) {
             const std::uint32_t* row = rowWords.data() + 2 * rowWordCount * k;
@@ -169,10 +182,12 @@ void Cover::ResolveUndefOutputs() {
             witnessCount[i] = std::min(witnessCount[i] + 1, kWitnesses);
         }
     }
+    // The implicant tests may have listed on-sets anew; once packed, the rows stand for them.
+    if (!outputRowStart.empty()) source.ReleaseSetLists();
 }
 
 void Cover::ComputeCoverVector(Term& term) {
-    loadRows();
+    PackRows();
     if (term.coverKnown) return;
     term.coverKnown = true;
     term.coverRows.clear();
@@ -330,7 +345,7 @@ void Cover::RemoveDominatedTerms() {
 }
 
 PLA Cover::Run() {
-    loadRows();
+    PackRows();
     if (pool.size() == 0 && outputRowStart[source.nOutputs] != 0) {
         throw RuntimeException("Cover::Run: the implicant pool is empty but the on-set is not");
     }
@@ -365,10 +380,23 @@ PLA Cover::Run() {
     const float elapsed = ProcessCpuSeconds() - solveStart;
     AppendTextFile("trials.csv", [&](TextOut& out) { out << elapsed << "; "; });
 
+    // The chosen terms move from the pool, which has no use after the
+    // covering, into the result in the order they were chosen: copies would
+    // stand on top of the pool.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> byColumn;  // column, place in the solution
+    byColumn.reserve(solution.size());
+    for (std::size_t k = 0; k < solution.size(); ++k)
+        byColumn.emplace_back(static_cast<std::uint32_t>(solution[k]), static_cast<std::uint32_t>(k));
+    std::sort(byColumn.begin(), byColumn.end());
+    std::vector<PLA::iterator> chosen(solution.size());
+    std::size_t next = 0;
+    for (auto it = pool.Terms().begin(); it != pool.Terms().end() && next < byColumn.size(); ++it) {
+        if (static_cast<std::uint32_t>(it->termIndex) == byColumn[next].first) chosen[byColumn[next++].second] = it;
+    }
     PLA result = PLA::HeaderOf(pool);
-    for (const std::int32_t c : solution) {
-        const auto rows = matrix.rowsOf(static_cast<std::uint32_t>(c));
-        result.AppendTerm(pool.At(static_cast<std::size_t>(c)))->coverRows.assign(rows.begin(), rows.end());
+    for (std::size_t k = 0; k < solution.size(); ++k) {
+        const auto rows = matrix.rowsOf(static_cast<std::uint32_t>(solution[k]));
+        result.TakeTerm(pool, chosen[k])->coverRows.assign(rows.begin(), rows.end());
     }
     return result;
 }
@@ -376,7 +404,7 @@ PLA Cover::Run() {
 void Cover::Sparse_output(PLA& result) {
     std::vector<std::uint8_t> disconnected(result.size(), 0);
     std::vector<std::uint8_t> chosen;
-    loadRows();
+    PackRows();
     for (std::uint32_t i = 0; i < result.nOutputs; ++i) {
         // The problem of output i: its rows, the slice of every term's rows.
         const std::uint32_t begin = outputRowStart[i];

@@ -19,7 +19,8 @@ public:
     void ResolveUndefOutputs();
     // Deletes pool terms whose coverage another term covers too.
     void RemoveDominatedTerms();
-    // The selected pool terms, as a new PLA with the pool's header.
+    // The selected pool terms, moved out of the pool into a new PLA with the
+    // pool's header.
     PLA Run();
     // Per output, keeps only the result terms needed for it and widens the
     // terms so disconnected.
@@ -31,16 +32,17 @@ public:
     // Whether a solve so far was ended by the deadline before it finished.
     bool stopped() const noexcept { return anyStopped; }
 
+    // Packs the on-set cubes of every output of the source (the rows of the
+    // whole-function problem) and frees the source's cube lists; done once,
+    // here or at the first use of the rows.
+    void PackRows();
+
     std::vector<std::int32_t> SolveMatrix(const CovMatrix& matrix);
     void ComputeCoverVectors();
     void ComputeCoverVector(Term& term);
     void ExpandTerm(Term& term);
 
 private:
-    // Packs the on-set cubes of every output of the source (the rows of the
-    // whole-function problem) on first use.
-    void loadRows();
-
     PLA& source;
     PLA& pool;
     int method;

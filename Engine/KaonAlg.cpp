@@ -3,7 +3,8 @@
 //   2. generate the pool once per iteration: CD-Search, or, with a positive
 //      CD/FC ratio, FC-Min, whose output is scatter-expanded and moved into
 //      the pool;
-//   3. dump the raw pool to "implpool.pla";
+//   3. pack the covering rows (freeing the source's on-set lists) and dump
+//      the raw pool to "implpool.pla";
 //   4. expand the pool (-IE), settle its '~' outputs, remove contained terms;
 //   5. reduce the pool (-IR) when the function has several outputs;
 //   6. cover: drop dominated terms, solve, re-cover every output.
@@ -58,6 +59,9 @@ PLA KaonAlg::Run() {
             cdSearch->Run();
         }
     }
+    // The generators were the last readers of the source's on-set lists but
+    // for the covering: packed now, they stay out of the expansion's peak.
+    cover.PackRows();
 
     // The dump is a by-product: a directory that cannot take it does not stop the run.
     try {

@@ -70,15 +70,19 @@ public:
     // Number of fixed literals.
     std::uint32_t literalCount() const noexcept { return size() - static_cast<std::uint32_t>(countDc()); }
 
-    // Working fields, see the owners that use them.
-    std::int32_t termIndex = -1;                 // position in the container's index
-    bool mark = false;                           // FC-Min: term to delete
-
 private:
-    mutable std::int32_t dcCount = -1;
+    // Declared widest first: the small fields end the cube, and a Term's
+    // first field fits in the padding after them (a list node of 184 bytes
+    // rather than 192 takes a smaller heap block).
     std::string IM;
     bitvector valueBits;
     bitvector dcBits;
+    mutable std::int32_t dcCount = -1;
+
+public:
+    // Working fields, see the owners that use them.
+    std::int32_t termIndex = -1;                 // position in the container's index
+    bool mark = false;                           // FC-Min: term to delete
 };
 
 class Term : public CubeStd {
@@ -114,8 +118,8 @@ public:
 
     // Working fields of the covering, on pool and result terms only (the
     // per-output sets hold many cubes and never need them).
+    bool coverKnown = false;               // coverRows is computed (first: see CubeStd's fields)
     std::vector<std::uint32_t> coverRows;  // the rows of the whole problem it contains, increasing
-    bool coverKnown = false;               // coverRows is computed
 
 private:
     void putOM(std::uint32_t i, char c, bool value, bool dc);

@@ -79,6 +79,23 @@ PLA::iterator PLA::AppendTerm(const Term& t) {
     return pos;
 }
 
+PLA::iterator PLA::TakeTerm(PLA& other, iterator pos) {
+    if (&other == this) throw RuntimeException("PLA::TakeTerm: a term of the same PLA");
+    if (nInputs == 0 && nOutputs == 0) {
+        nInputs = pos->size();
+        nOutputs = pos->outputs();
+    } else if (pos->size() != nInputs || pos->outputs() != nOutputs) {
+        throw RuntimeException("PLA::TakeTerm: incompatible terms");
+    }
+    terms.splice(terms.end(), other.terms, pos);
+    other.indexValid = false;
+    if (indexValid) {
+        index.push_back(pos);
+        pos->termIndex = static_cast<std::int32_t>(index.size() - 1);
+    }
+    return pos;
+}
+
 PLA::iterator PLA::DeleteTerm(iterator pos) {
     indexValid = false;
     return terms.erase(pos);

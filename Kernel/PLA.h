@@ -47,6 +47,10 @@ public:
     void Clear();
     iterator AppendTerm(const Term& t);
     iterator DeleteTerm(iterator pos);
+    // Moves the term at pos of other (of the same sizes) to the end of this
+    // PLA, node and all, as AppendTerm would place a copy of it; other's
+    // index is outdated.
+    iterator TakeTerm(PLA& other, iterator pos);
     void Splice(PLA& other);
     void DeleteMarkedTerms();
     void BuildIndex();

@@ -112,6 +112,54 @@ TEST_F(CoverTest, CoverVectorsListTheRowsOutputByOutput) {
     EXPECT_EQ(a.coverRows, (Rows{0}));
 }
 
+// Packing the rows first frees the source's on-set lists before the pool is
+// settled; the implicant tests that list an on-set again, the cover vectors
+// and the lists themselves come out as when the lists stay.
+TEST_F(CoverTest, RowsPackedBeforeThePoolIsSettledChangeNothing) {
+    struct Case {
+        std::uint32_t inputs, outputs, terms;
+        const char* type;
+    };
+    // The wide one has off-sets long enough for the settling to look at the on-sets.
+    const Case cases[] = {{6, 3, 12, "fr"}, {6, 3, 12, "fd"}, {5, 2, 8, "f"}, {16, 1, 60, "fd"}};
+    bool longOffSet = false;
+    for (const Case& c : cases) {
+        for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+            const std::string text = test::randomPLAText(c.inputs, c.outputs, c.terms, c.type, seed);
+            PLA early = makePLA(text);
+            PLA kept = makePLA(text);
+            std::vector<std::vector<std::string>> onSets;
+            for (std::uint32_t i = 0; i < c.outputs; ++i) onSets.push_back(test::rowsOf(kept.getOnSet(i)));
+            std::mt19937 rng(seed);
+            std::vector<std::string> rows;
+            for (int k = 0; k < 30; ++k) {
+                std::string im(c.inputs, '-');
+                for (char& x : im) x = "01--"[rng() % 4];
+                rows.push_back(im + " " + std::string(c.outputs, '~'));
+            }
+            PLA earlyPool = test::poolOf(early, rows);
+            PLA keptPool = test::poolOf(kept, rows);
+
+            Cover first(early, earlyPool, 0);
+            first.PackRows();
+            first.ResolveUndefOutputs();
+            first.ComputeCoverVectors();
+            Cover last(kept, keptPool, 0);
+            last.ResolveUndefOutputs();
+            last.ComputeCoverVectors();
+
+            ASSERT_EQ(rowsOf(earlyPool), rowsOf(keptPool)) << c.type << " seed " << seed;
+            for (auto a = earlyPool.Terms().begin(), b = keptPool.Terms().begin(); a != earlyPool.Terms().end(); ++a, ++b)
+                EXPECT_EQ(a->coverRows, b->coverRows) << c.type << " seed " << seed;
+            for (std::uint32_t i = 0; i < c.outputs; ++i) {
+                EXPECT_EQ(test::rowsOf(early.getOnSet(i)), onSets[i]) << c.type << " seed " << seed;
+                longOffSet = longOffSet || early.packedOffSet(i).cubes > 256;
+            }
+        }
+    }
+    EXPECT_TRUE(longOffSet);
+}
+
 TEST_F(CoverTest, RemovesDominatedTerms) {
     struct Case {
         const char* name;

@@ -71,6 +71,37 @@ TEST(PLAContainer, SpliceMovesTermsAndKeepsTheIndex) {
     EXPECT_EQ(errorOf([&] { a.Splice(wide); }), "Runtime Exception: PLA::Splice: incompatible PLAs");
 }
 
+TEST(PLAContainer, TakeTermMovesTheNodeAsAnAppendedCopy) {
+    PLA pool(3, 1, PLAType{true, false, false});
+    pool.AppendTerm(term("1-0", "1"));
+    pool.AppendTerm(term("0-0", "~"));
+    pool.AppendTerm(term("--1", "1"));
+    pool.BuildIndex();
+    Term& second = pool.At(1);
+    second.coverRows = {4, 7};
+
+    PLA result = PLA::HeaderOf(pool);
+    const auto it = result.TakeTerm(pool, std::next(pool.Terms().begin()));
+    EXPECT_EQ(&*it, &second);
+    EXPECT_EQ(rows(result), (std::vector<std::string>{"0-0 ~"}));
+    EXPECT_EQ(it->coverRows, (std::vector<std::uint32_t>{4, 7}));
+    EXPECT_EQ(it->termIndex, 1);  // as a copy appended to a PLA without an index keeps it
+    EXPECT_EQ(rows(pool), (std::vector<std::string>{"1-0 1", "--1 1"}));
+    EXPECT_FALSE(pool.IndexValid());
+
+    result.BuildIndex();
+    EXPECT_EQ(result.TakeTerm(pool, pool.Terms().begin())->termIndex, 1);
+    EXPECT_EQ(&result.At(1), &*std::next(result.Terms().begin()));
+
+    PLA wide(4, 1, PLAType{});
+    wide.AppendTerm(term("1111", "1"));
+    EXPECT_EQ(errorOf([&] { result.TakeTerm(wide, wide.Terms().begin()); }),
+              "Runtime Exception: PLA::TakeTerm: incompatible terms");
+    EXPECT_EQ(errorOf([&] { result.TakeTerm(result, result.Terms().begin()); }),
+              "Runtime Exception: PLA::TakeTerm: a term of the same PLA");
+    EXPECT_EQ(wide.size(), 1u);
+}
+
 TEST(PLAContainer, IndexFollowsAppendsUntilADelete) {
     PLA p;
     p.AppendTerm(term("1", "1"));
