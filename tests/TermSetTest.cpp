@@ -55,7 +55,10 @@ TEST_P(TermSetWidths, InsertAgreesWithASetOfRowStrings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, TermSetWidths,
-                         ::testing::Values(Width{1, 1}, Width{3, 2}, Width{32, 33}, Width{33, 1}, Width{70, 65}));
+                         ::testing::Values(Width{1, 1}, Width{3, 2}, Width{32, 33}, Width{33, 1}, Width{70, 65}),
+                         [](const ::testing::TestParamInfo<Width>& p) {
+                             return std::to_string(p.param.n) + "x" + std::to_string(p.param.m);
+                         });
 
 TEST(TermSet, ResetForgetsWhatWasHeld) {
     const PLA a = makePLA(".i 2\n.o 1\n1- 1\n.e\n");
