@@ -3,8 +3,8 @@
 //   2. generate the pool once per iteration: CD-Search, or, with a positive
 //      CD/FC ratio, FC-Min, whose output is scatter-expanded and moved into
 //      the pool;
-//   3. pack the covering rows (freeing the source's on-set lists) and dump
-//      the raw pool to "implpool.pla";
+//   3. pack the covering rows (freeing the source's on-set lists) when the
+//      type lists the on-set, and dump the raw pool to "implpool.pla";
 //   4. expand the pool (-IE), settle its '~' outputs, remove contained terms;
 //   5. reduce the pool (-IR) when the function has several outputs;
 //   6. cover: drop dominated terms, solve, re-cover every output.
@@ -61,7 +61,10 @@ PLA KaonAlg::Run() {
     }
     // The generators were the last readers of the source's on-set lists but
     // for the covering: packed now, they stay out of the expansion's peak.
-    cover.PackRows();
+    // Where the settling of '~' outputs asks for a list again, it is made
+    // anew by a walk over the terms when the type lists the on-set; an
+    // on-set that is a complement stays until the covering packs it.
+    if (source.type.f) cover.PackRows();
 
     // The dump is a by-product: a directory that cannot take it does not stop the run.
     try {
