@@ -473,6 +473,10 @@ void PLA::resolveUndefinedOutputs(Term& t, std::vector<std::uint32_t>* meeting) 
             literalScratch.push_back(static_cast<std::uint32_t>(2 * (32 * j + at) + ((values[j] >> at) & 1u)));
         }
     }
+    // Padded to whole fours with copies of a literal, which change no union.
+    while (!literalScratch.empty() && literalScratch.size() % 4 != 0) literalScratch.push_back(literalScratch.front());
+    const std::uint32_t* literals = literalScratch.data();
+    const std::uint32_t* literalsEnd = literals + literalScratch.size();
     const std::size_t slots = 2 * static_cast<std::size_t>(nInputs);
     for (std::size_t wo = firstWord; wo < outputWords; ++wo) {
         for (bitvector::word_type undefined = undefinedIn(wo); undefined != 0; undefined &= undefined - 1) {
@@ -489,18 +493,28 @@ void PLA::resolveUndefinedOutputs(Term& t, std::vector<std::uint32_t>* meeting) 
                     continue;
                 }
             }
-            const std::size_t blocks = (off.cubes + 31) / 32;
-            const std::uint32_t* block = off.clash.data();
-            bool misses = true;
-            for (std::size_t b = 0; b < blocks && misses; ++b, block += slots) {
-                const std::uint32_t all = b + 1 < blocks ? ~std::uint32_t{0} : bitvector::maskFor(static_cast<std::uint32_t>(off.cubes));
-                // A block is settled as soon as its cubes all clash.
+            // The cubes of a block that clash with one of the literals; looked
+            // at four literals at a time, since a test per literal costs more
+            // than the loads it saves.
+            const auto clashingIn = [&](const std::uint32_t* block, std::uint32_t all) {
                 std::uint32_t clashing = 0;
-                for (auto s = literalScratch.begin(); s != literalScratch.end() && clashing != all; ++s) clashing |= block[*s];
-                misses = clashing == all;
-                if (!misses && meeting != nullptr)
-                    (*meeting)[i] = static_cast<std::uint32_t>(32 * b) + static_cast<std::uint32_t>(std::countr_zero(all & ~clashing));
+                for (const std::uint32_t* s = literals; s != literalsEnd && clashing != all; s += 4)
+                    clashing |= block[s[0]] | block[s[1]] | block[s[2]] | block[s[3]];
+                return clashing;
+            };
+            const std::size_t fullBlocks = off.cubes / 32;
+            const std::uint32_t* block = off.clash.data();
+            std::size_t b = 0;
+            std::uint32_t all = ~std::uint32_t{0};
+            std::uint32_t clashing = all;
+            for (; b < fullBlocks && (clashing = clashingIn(block, all)) == all; ++b) block += slots;
+            if (b == fullBlocks && off.cubes % 32 != 0) {
+                all = bitvector::maskFor(static_cast<std::uint32_t>(off.cubes));
+                clashing = clashingIn(block, all);
             }
+            const bool misses = clashing == all;
+            if (!misses && meeting != nullptr)
+                (*meeting)[i] = static_cast<std::uint32_t>(32 * b) + static_cast<std::uint32_t>(std::countr_zero(all & ~clashing));
             if (misses) {
                 t.setOM_1(i);
             } else {
