@@ -141,15 +141,24 @@ void CDSearch::Grow(std::uint32_t output) {
             throw KaonException("CD-Search: on-set and off-set are not orthogonal");
         }
 
+        // The step's implicant tests, passing candidates and narrowing, under
+        // one timer: a pair of counter reads costs as much as a short test.
         Outcome outcome = Outcome::Untested;
-        if (candidates.size() >= 2) {
-            FindPassing();
-            if (passing.empty()) {
-                outcome = Outcome::NotYet;
-            } else {
-                candidates.swap(passing);
-                outcome = Outcome::Reached;
+        bool implicantNow = false;
+        {
+            ScopeTimer timer(Timed::IsImplicant);
+            timer.alsoCredit(Timed::IsImplicantNoOMCheck);
+            if (offSet->cubes != 0) timer.alsoCredit(Timed::CubeIntersects);
+            if (candidates.size() >= 2) {
+                FindPassing();
+                if (passing.empty()) {
+                    outcome = Outcome::NotYet;
+                } else {
+                    candidates.swap(passing);
+                    outcome = Outcome::Reached;
+                }
             }
+            if (outcome != Outcome::Reached) implicantNow = NarrowMeeting(candidates.front());
         }
 
         const std::int32_t chosen = candidates.front();
@@ -162,7 +171,7 @@ void CDSearch::Grow(std::uint32_t output) {
         }
         SetCandidate(chosen);
         if (outcome == Outcome::Reached) return;
-        if (NarrowMeeting(chosen) && outcome == Outcome::Untested) return;
+        if (implicantNow && outcome == Outcome::Untested) return;
         DropIncompatible(positionOf(chosen));
     }
 }
@@ -206,9 +215,6 @@ void CDSearch::CollectCandidates() {
 }
 
 void CDSearch::FindPassing() {
-    ScopeTimer timer(Timed::IsImplicant);
-    timer.alsoCredit(Timed::IsImplicantNoOMCheck);
-    if (offSet->cubes != 0) timer.alsoCredit(Timed::CubeIntersects);
     passing.clear();
     unrefuted.clear();
     // A candidate can pass only when its separating literal has at least as
@@ -230,9 +236,6 @@ void CDSearch::FindPassing() {
 }
 
 bool CDSearch::NarrowMeeting(std::int32_t chosen) {
-    ScopeTimer timer(Timed::IsImplicant);
-    timer.alsoCredit(Timed::IsImplicantNoOMCheck);
-    if (offSet->cubes != 0) timer.alsoCredit(Timed::CubeIntersects);
     const std::size_t slot = separatingSlot(chosen);
     const std::uint32_t first = offSet->literalStart[slot];
     const std::uint32_t last = offSet->literalStart[slot + 1];

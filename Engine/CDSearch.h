@@ -35,7 +35,8 @@ private:
     void AppendImplicant(std::uint32_t output);
     // Counts every off-set cube as meeting the universal cube.
     void StartMeeting();
-    // Keeps in passing the candidates that make r an implicant.
+    // Keeps in passing the candidates that make r an implicant. Untimed, as
+    // is NarrowMeeting: Grow times the two together.
     void FindPassing();
     // Drops the off-set cubes that the chosen literal separates from r;
     // true when none is left, i.e. r is an implicant now.

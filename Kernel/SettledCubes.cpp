@@ -41,13 +41,6 @@ std::size_t SettledCubes::Find(const CubeStd& c) {
     return e;
 }
 
-SettledCubes::Answer SettledCubes::Of(std::size_t entry, std::uint32_t output) const noexcept {
-    const std::uint32_t* known = answers.data() + 2 * answerWords * entry;
-    const std::uint32_t bit = std::uint32_t{1} << (output % 32);
-    if ((known[output / 32] & bit) == 0) return Answer::Unknown;
-    return (known[answerWords + output / 32] & bit) != 0 ? Answer::Implicant : Answer::NotImplicant;
-}
-
 void SettledCubes::Record(std::size_t entry, std::uint32_t output, bool implicant) noexcept {
     std::uint32_t* known = answers.data() + 2 * answerWords * entry;
     const std::uint32_t bit = std::uint32_t{1} << (output % 32);

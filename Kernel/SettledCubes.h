@@ -22,7 +22,13 @@ public:
     // The entry of c (of the given number of inputs), made with every
     // answer unknown when c is new.
     std::size_t Find(const CubeStd& c);
-    Answer Of(std::size_t entry, std::uint32_t output) const noexcept;
+    // Inline: asked once per undefined output of every pool term.
+    Answer Of(std::size_t entry, std::uint32_t output) const noexcept {
+        const std::uint32_t* known = answers.data() + 2 * answerWords * entry;
+        const std::uint32_t bit = std::uint32_t{1} << (output % 32);
+        if ((known[output / 32] & bit) == 0) return Answer::Unknown;
+        return (known[answerWords + output / 32] & bit) != 0 ? Answer::Implicant : Answer::NotImplicant;
+    }
     void Record(std::size_t entry, std::uint32_t output, bool implicant) noexcept;
     std::size_t size() const noexcept { return entries; }
 
