@@ -106,6 +106,9 @@ void CDSearch::CoverOutput(std::uint32_t output) {
 
 void CDSearch::IndexOnSet() {
     const std::size_t n = onCubes.size();
+    onStride = 2 * static_cast<std::size_t>(onCubes.front()->values().wordCount());
+    onPacked.resize(n * onStride);
+    for (std::size_t k = 0; k < n; ++k) onCubes[k]->pack(onPacked.data() + k * onStride);
     onWords = (n + 63) / 64;
     withLiteral.assign(2 * static_cast<std::size_t>(source.nInputs) * onWords, 0);
     for (std::size_t k = 0; k < n; ++k) {
@@ -195,11 +198,13 @@ void CDSearch::CollectCandidates() {
         if (w + 1 == words) open &= freeBits.lastWordMask();
         word found = 0;
         word ones = 0;
+        const std::size_t half = onStride / 2;
         for (const std::uint32_t j : compatibleWords) {
             for (std::uint64_t cubes = compatibleBits[j]; cubes != 0 && open != 0; cubes &= cubes - 1) {
-                const CubeStd* c = onCubes[64 * std::size_t{j} + static_cast<std::size_t>(std::countr_zero(cubes))];
-                const word fixed = open & ~c->dcs().data()[w];
-                ones |= fixed & c->values().data()[w];
+                const std::uint32_t* c =
+                    onPacked.data() + (64 * std::size_t{j} + static_cast<std::size_t>(std::countr_zero(cubes))) * onStride;
+                const word fixed = open & c[w];
+                ones |= fixed & c[half + w];
                 found |= fixed;
                 open &= ~fixed;
             }

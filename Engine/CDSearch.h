@@ -48,6 +48,8 @@ private:
     // The on-set cubes of the output are numbered in list order; sets of them
     // are bits, 64 cubes a word, so that fixing a literal narrows 64 at once.
     std::vector<const CubeStd*> onCubes;        // the on-set of the output, in list order
+    std::vector<std::uint32_t> onPacked;        // the same cubes packed (CubeStd::pack), read without a pointer chase
+    std::size_t onStride = 0;                   // words per packed cube
     std::size_t onWords = 0;                    // words per set of on-set cubes
     std::vector<std::uint64_t> withLiteral;     // per literal slot 2 * p + v: the cubes fixing p to v
     std::vector<std::uint64_t> uncoveredBits;   // the cubes not yet covered
