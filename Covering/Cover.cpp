@@ -150,25 +150,31 @@ void Cover::ResolveUndefOutputs() {
         std::size_t entry = 0;
         bool looked = false;
         tested.clear();
-        for (std::uint32_t i = 0; i < m; ++i) {
-            if (!term.isOM_undef(i)) continue;
-            if (!looked) {
-                entry = settled.Find(term);
-                looked = true;
-            }
-            const SettledCubes::Answer known = settled.Of(entry, i);
-            if (known == SettledCubes::Answer::Implicant) {
-                term.setOM_1(i);
-            } else if (known == SettledCubes::Answer::NotImplicant) {
-                term.setOM_0(i);
-            } else if (usesShortcuts(i) && implicants[i].FindContaining(term)) {
-                term.setOM_1(i);
-                settled.Record(entry, i, true);
-            } else if (usesShortcuts(i) && meetsWitness(term, i)) {
-                term.setOM_0(i);
-                settled.Record(entry, i, false);
-            } else {
-                tested.push_back(i);
+        // The '~' outputs, value and dc bit both set, read a word at a time.
+        const std::size_t outputWords = term.omValues().wordCount();
+        for (std::size_t wo = 0; wo < outputWords; ++wo) {
+            bitvector::word_type undefined = term.omValues().data()[wo] & term.omDCs().data()[wo];
+            if (wo + 1 == outputWords) undefined &= term.omValues().lastWordMask();
+            for (; undefined != 0; undefined &= undefined - 1) {
+                const auto i = static_cast<std::uint32_t>(wo * bitvector::wordBits + static_cast<std::size_t>(std::countr_zero(undefined)));
+                if (!looked) {
+                    entry = settled.Find(term);
+                    looked = true;
+                }
+                const SettledCubes::Answer known = settled.Of(entry, i);
+                if (known == SettledCubes::Answer::Implicant) {
+                    term.setOM_1(i);
+                } else if (known == SettledCubes::Answer::NotImplicant) {
+                    term.setOM_0(i);
+                } else if (usesShortcuts(i) && implicants[i].FindContaining(term)) {
+                    term.setOM_1(i);
+                    settled.Record(entry, i, true);
+                } else if (usesShortcuts(i) && meetsWitness(term, i)) {
+                    term.setOM_0(i);
+                    settled.Record(entry, i, false);
+                } else {
+                    tested.push_back(i);
+                }
             }
         }
         if (tested.empty()) continue;
