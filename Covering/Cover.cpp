@@ -10,6 +10,7 @@
 #include "Kernel/PackedCube.h"
 #include "Kernel/Profiling.h"
 #include "Kernel/RecentCubes.h"
+#include "Kernel/SettledCubes.h"
 #include "Kernel/TextOut.h"
 
 namespace kaon {
@@ -151,26 +152,48 @@ void Cover::ResolveUndefOutputs() {
                 return true;
         return false;
     };
+    // A pool holds few distinct cubes many times over: each is tested once per output.
+    SettledCubes settled(source.nInputs, m);
     for (auto it = pool.Terms().rbegin(); it != pool.Terms().rend(); ++it) {
         Term& term = *it;
-        tested.clear();
-        const bool sameWidth = term.size() == source.nInputs && term.outputs() == m;
-        for (std::uint32_t i = 0; i < term.outputs(); ++i) {
-            if (!term.isOM_undef(i)) continue;
-            if (sameWidth && usesShortcuts(i) && implicants[i].FindContaining(term))
-                term.setOM_1(i);
-            else if (sameWidth && usesShortcuts(i) && meetsWitness(term, i))
-                term.setOM_0(i);
-            else
-                tested.push_back(i);
-        }
-        if (tested.empty()) continue;
-        if (!sameWidth) {
+        if (term.size() != source.nInputs || term.outputs() != m) {
             source.resolveUndefinedOutputs(term);
             continue;
         }
+        std::size_t entry = 0;
+        bool looked = false;
+        tested.clear();
+        // The '~' outputs, value and dc bit both set, read a word at a time.
+        const std::size_t outputWords = term.omValues().wordCount();
+        for (std::size_t wo = 0; wo < outputWords; ++wo) {
+            bitvector::word_type undefined = term.omValues().data()[wo] & term.omDCs().data()[wo];
+            if (wo + 1 == outputWords) undefined &= term.omValues().lastWordMask();
+            for (; undefined != 0; undefined &= undefined - 1) {
+                const auto i = static_cast<std::uint32_t>(wo * bitvector::wordBits + static_cast<std::size_t>(std::countr_zero(undefined)));
+                if (!looked) {
+                    entry = settled.Find(term);
+                    looked = true;
+                }
+                const SettledCubes::Answer known = settled.Of(entry, i);
+                if (known == SettledCubes::Answer::Implicant) {
+                    term.setOM_1(i);
+                } else if (known == SettledCubes::Answer::NotImplicant) {
+                    term.setOM_0(i);
+                } else if (usesShortcuts(i) && implicants[i].FindContaining(term)) {
+                    term.setOM_1(i);
+                    settled.Record(entry, i, true);
+                } else if (usesShortcuts(i) && meetsWitness(term, i)) {
+                    term.setOM_0(i);
+                    settled.Record(entry, i, false);
+                } else {
+                    tested.push_back(i);
+                }
+            }
+        }
+        if (tested.empty()) continue;
         source.resolveUndefinedOutputs(term, &meeting);
         for (const std::uint32_t i : tested) {
+            settled.Record(entry, i, term.isOM_1(i));
             if (!usesShortcuts(i)) continue;
             if (term.isOM_1(i)) {
                 implicants[i].Add(term);

@@ -106,6 +106,9 @@ void CDSearch::CoverOutput(std::uint32_t output) {
 
 void CDSearch::IndexOnSet() {
     const std::size_t n = onCubes.size();
+    onStride = 2 * static_cast<std::size_t>(onCubes.front()->values().wordCount());
+    onPacked.resize(n * onStride);
+    for (std::size_t k = 0; k < n; ++k) onCubes[k]->pack(onPacked.data() + k * onStride);
     onWords = (n + 63) / 64;
     withLiteral.assign(2 * static_cast<std::size_t>(source.nInputs) * onWords, 0);
     for (std::size_t k = 0; k < n; ++k) {
@@ -141,15 +144,24 @@ void CDSearch::Grow(std::uint32_t output) {
             throw KaonException("CD-Search: on-set and off-set are not orthogonal");
         }
 
+        // The step's implicant tests, passing candidates and narrowing, under
+        // one timer: a pair of counter reads costs as much as a short test.
         Outcome outcome = Outcome::Untested;
-        if (candidates.size() >= 2) {
-            FindPassing();
-            if (passing.empty()) {
-                outcome = Outcome::NotYet;
-            } else {
-                candidates.swap(passing);
-                outcome = Outcome::Reached;
+        bool implicantNow = false;
+        {
+            ScopeTimer timer(Timed::IsImplicant);
+            timer.alsoCredit(Timed::IsImplicantNoOMCheck);
+            if (offSet->cubes != 0) timer.alsoCredit(Timed::CubeIntersects);
+            if (candidates.size() >= 2) {
+                FindPassing();
+                if (passing.empty()) {
+                    outcome = Outcome::NotYet;
+                } else {
+                    candidates.swap(passing);
+                    outcome = Outcome::Reached;
+                }
             }
+            if (outcome != Outcome::Reached) implicantNow = NarrowMeeting(candidates.front());
         }
 
         const std::int32_t chosen = candidates.front();
@@ -162,7 +174,7 @@ void CDSearch::Grow(std::uint32_t output) {
         }
         SetCandidate(chosen);
         if (outcome == Outcome::Reached) return;
-        if (NarrowMeeting(chosen) && outcome == Outcome::Untested) return;
+        if (implicantNow && outcome == Outcome::Untested) return;
         DropIncompatible(positionOf(chosen));
     }
 }
@@ -186,11 +198,13 @@ void CDSearch::CollectCandidates() {
         if (w + 1 == words) open &= freeBits.lastWordMask();
         word found = 0;
         word ones = 0;
+        const std::size_t half = onStride / 2;
         for (const std::uint32_t j : compatibleWords) {
             for (std::uint64_t cubes = compatibleBits[j]; cubes != 0 && open != 0; cubes &= cubes - 1) {
-                const CubeStd* c = onCubes[64 * std::size_t{j} + static_cast<std::size_t>(std::countr_zero(cubes))];
-                const word fixed = open & ~c->dcs().data()[w];
-                ones |= fixed & c->values().data()[w];
+                const std::uint32_t* c =
+                    onPacked.data() + (64 * std::size_t{j} + static_cast<std::size_t>(std::countr_zero(cubes))) * onStride;
+                const word fixed = open & c[w];
+                ones |= fixed & c[half + w];
                 found |= fixed;
                 open &= ~fixed;
             }
@@ -206,9 +220,6 @@ void CDSearch::CollectCandidates() {
 }
 
 void CDSearch::FindPassing() {
-    ScopeTimer timer(Timed::IsImplicant);
-    timer.alsoCredit(Timed::IsImplicantNoOMCheck);
-    if (offSet->cubes != 0) timer.alsoCredit(Timed::CubeIntersects);
     passing.clear();
     unrefuted.clear();
     // A candidate can pass only when its separating literal has at least as
@@ -230,9 +241,6 @@ void CDSearch::FindPassing() {
 }
 
 bool CDSearch::NarrowMeeting(std::int32_t chosen) {
-    ScopeTimer timer(Timed::IsImplicant);
-    timer.alsoCredit(Timed::IsImplicantNoOMCheck);
-    if (offSet->cubes != 0) timer.alsoCredit(Timed::CubeIntersects);
     const std::size_t slot = separatingSlot(chosen);
     const std::uint32_t first = offSet->literalStart[slot];
     const std::uint32_t last = offSet->literalStart[slot + 1];

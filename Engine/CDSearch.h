@@ -35,7 +35,8 @@ private:
     void AppendImplicant(std::uint32_t output);
     // Counts every off-set cube as meeting the universal cube.
     void StartMeeting();
-    // Keeps in passing the candidates that make r an implicant.
+    // Keeps in passing the candidates that make r an implicant. Untimed, as
+    // is NarrowMeeting: Grow times the two together.
     void FindPassing();
     // Drops the off-set cubes that the chosen literal separates from r;
     // true when none is left, i.e. r is an implicant now.
@@ -47,6 +48,8 @@ private:
     // The on-set cubes of the output are numbered in list order; sets of them
     // are bits, 64 cubes a word, so that fixing a literal narrows 64 at once.
     std::vector<const CubeStd*> onCubes;        // the on-set of the output, in list order
+    std::vector<std::uint32_t> onPacked;        // the same cubes packed (CubeStd::pack), read without a pointer chase
+    std::size_t onStride = 0;                   // words per packed cube
     std::size_t onWords = 0;                    // words per set of on-set cubes
     std::vector<std::uint64_t> withLiteral;     // per literal slot 2 * p + v: the cubes fixing p to v
     std::vector<std::uint64_t> uncoveredBits;   // the cubes not yet covered

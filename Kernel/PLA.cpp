@@ -459,6 +459,20 @@ bool PLA::missesOffSet(const CubeStd& cube, std::uint32_t i, ScopeTimer& timer) 
     return true;
 }
 
+void PLA::literalsOf(const CubeStd& cube) {
+    const std::size_t w = (static_cast<std::size_t>(nInputs) + 31) / 32;
+    const std::uint32_t* values = cube.values().data();
+    const std::uint32_t* dcs = cube.dcs().data();
+    literalScratch.clear();
+    for (std::size_t j = 0; j < w; ++j) {
+        const std::uint32_t inUse = j + 1 == w ? bitvector::maskFor(nInputs) : ~std::uint32_t{0};
+        for (std::uint32_t care = ~dcs[j] & inUse; care != 0; care &= care - 1) {
+            const auto at = static_cast<std::size_t>(std::countr_zero(care));
+            literalScratch.push_back(static_cast<std::uint32_t>(2 * (32 * j + at) + ((values[j] >> at) & 1u)));
+        }
+    }
+}
+
 void PLA::resolveUndefinedOutputs(Term& t) { resolveUndefinedOutputs(t, nullptr); }
 
 void PLA::resolveUndefinedOutputs(Term& t, std::vector<std::uint32_t>* meeting) {
@@ -480,16 +494,11 @@ void PLA::resolveUndefinedOutputs(Term& t, std::vector<std::uint32_t>* meeting) 
     // The cube's literals, read once for all its outputs. It misses the
     // off-set cubes that clash with one of them: a block of 32 cubes at a time.
     const std::size_t w = (static_cast<std::size_t>(nInputs) + 31) / 32;
-    const std::uint32_t* values = t.values().data();
-    const std::uint32_t* dcs = t.dcs().data();
-    literalScratch.clear();
-    for (std::size_t j = 0; j < w; ++j) {
-        const std::uint32_t inUse = j + 1 == w ? bitvector::maskFor(nInputs) : ~std::uint32_t{0};
-        for (std::uint32_t care = ~dcs[j] & inUse; care != 0; care &= care - 1) {
-            const auto at = static_cast<std::size_t>(std::countr_zero(care));
-            literalScratch.push_back(static_cast<std::uint32_t>(2 * (32 * j + at) + ((values[j] >> at) & 1u)));
-        }
-    }
+    literalsOf(t);
+    // Padded to whole fours with copies of a literal, which change no union.
+    while (!literalScratch.empty() && literalScratch.size() % 4 != 0) literalScratch.push_back(literalScratch.front());
+    const std::uint32_t* literals = literalScratch.data();
+    const std::uint32_t* literalsEnd = literals + literalScratch.size();
     const std::size_t slots = 2 * static_cast<std::size_t>(nInputs);
     for (std::size_t wo = firstWord; wo < outputWords; ++wo) {
         for (bitvector::word_type undefined = undefinedIn(wo); undefined != 0; undefined &= undefined - 1) {
@@ -506,18 +515,28 @@ void PLA::resolveUndefinedOutputs(Term& t, std::vector<std::uint32_t>* meeting) 
                     continue;
                 }
             }
-            const std::size_t blocks = (off.cubes + 31) / 32;
-            const std::uint32_t* block = off.clash.data();
-            bool misses = true;
-            for (std::size_t b = 0; b < blocks && misses; ++b, block += slots) {
-                const std::uint32_t all = b + 1 < blocks ? ~std::uint32_t{0} : bitvector::maskFor(static_cast<std::uint32_t>(off.cubes));
-                // A block is settled as soon as its cubes all clash.
+            // The cubes of a block that clash with one of the literals; looked
+            // at four literals at a time, since a test per literal costs more
+            // than the loads it saves.
+            const auto clashingIn = [&](const std::uint32_t* block, std::uint32_t all) {
                 std::uint32_t clashing = 0;
-                for (auto s = literalScratch.begin(); s != literalScratch.end() && clashing != all; ++s) clashing |= block[*s];
-                misses = clashing == all;
-                if (!misses && meeting != nullptr)
-                    (*meeting)[i] = static_cast<std::uint32_t>(32 * b) + static_cast<std::uint32_t>(std::countr_zero(all & ~clashing));
+                for (const std::uint32_t* s = literals; s != literalsEnd && clashing != all; s += 4)
+                    clashing |= block[s[0]] | block[s[1]] | block[s[2]] | block[s[3]];
+                return clashing;
+            };
+            const std::size_t fullBlocks = off.cubes / 32;
+            const std::uint32_t* block = off.clash.data();
+            std::size_t b = 0;
+            std::uint32_t all = ~std::uint32_t{0};
+            std::uint32_t clashing = all;
+            for (; b < fullBlocks && (clashing = clashingIn(block, all)) == all; ++b) block += slots;
+            if (b == fullBlocks && off.cubes % 32 != 0) {
+                all = bitvector::maskFor(static_cast<std::uint32_t>(off.cubes));
+                clashing = clashingIn(block, all);
             }
+            const bool misses = clashing == all;
+            if (!misses && meeting != nullptr)
+                (*meeting)[i] = static_cast<std::uint32_t>(32 * b) + static_cast<std::uint32_t>(std::countr_zero(all & ~clashing));
             if (misses) {
                 t.setOM_1(i);
             } else {
@@ -542,9 +561,26 @@ std::int64_t PLA::meetingRaised(const CubeStd& cube, std::uint32_t i, std::uint3
     const std::uint32_t* cubeValues = cube.values().data();
     const std::uint32_t* cubeDcs = cube.dcs().data();
     const std::size_t slot = 2 * static_cast<std::size_t>(p) + (was ? 0 : 1);
-    for (std::size_t n = off.literalStart[slot]; n < off.literalStart[slot + 1]; ++n) {
-        const std::uint32_t k = off.byLiteral[n];
-        if (packed::MeetsPlanes(off.words.data() + 2 * w * k, cubeDcs, cubeValues, w)) return k;
+    const std::size_t listed = off.literalStart[slot + 1] - off.literalStart[slot];
+    const std::size_t blocks = (off.cubes + 31) / 32;
+    // Cube by cube through the index when few cubes fix p the other way
+    // (wide functions); else through the clash masks, 32 cubes at a time,
+    // which give the same first cube.
+    if (listed * w <= 4 * blocks) {
+        for (std::size_t n = off.literalStart[slot]; n < off.literalStart[slot + 1]; ++n) {
+            const std::uint32_t k = off.byLiteral[n];
+            if (packed::MeetsPlanes(off.words.data() + 2 * w * k, cubeDcs, cubeValues, w)) return k;
+        }
+        return -1;
+    }
+    literalsOf(cube);
+    const std::size_t slots = 2 * static_cast<std::size_t>(nInputs);
+    const std::uint32_t* block = off.clash.data();
+    for (std::size_t b = 0; b < blocks; ++b, block += slots) {
+        // The cubes of the block fixing p the other way, less those a literal separates.
+        std::uint32_t meets = block[slot ^ 1];
+        for (auto s = literalScratch.begin(); s != literalScratch.end() && meets != 0; ++s) meets &= ~block[*s];
+        if (meets != 0) return static_cast<std::int64_t>(32 * b) + std::countr_zero(meets);
     }
     return -1;
 }

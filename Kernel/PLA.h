@@ -145,6 +145,8 @@ private:
 
     // The off-set of output i, generated on demand (no output number test).
     const SoPLA& offSetFor(std::uint32_t i);
+    // The literals of cube (nInputs wide) into literalScratch, as slots 2 * p + v.
+    void literalsOf(const CubeStd& cube);
 
     bool indexValid = false;
     TermList terms;

@@ -96,6 +96,45 @@ TEST_F(CoverTest, ResolvedOutputsMatchTheTruthTable) {
     EXPECT_GT(largestOffSet, 128u);  // the walk crosses blocks
 }
 
+// A pool listing each cube several times with different outputs given, as
+// the generators leave it: every copy is settled by its own cube, the
+// answers of the earlier copies reused.
+TEST_F(CoverTest, RepeatedCubesMatchTheTruthTable) {
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        const std::uint32_t n = 6 + seed % 3;
+        PLA source = makePLA(test::randomPLAText(n, 4, 20 + 5 * seed, seed % 2 ? "fd" : "fr", seed));
+        const auto truth = test::truthOf(source);
+        std::mt19937 rng(seed);
+        Lines cubes;
+        for (int k = 0; k < 12; ++k) {
+            std::string im(n, '-');
+            for (char& c : im) c = "01--"[rng() % 4];
+            cubes.push_back(im);
+        }
+        std::string text = ".i " + std::to_string(n) + "\n.o 4\n.type fr\n";
+        Lines ims, oms;
+        for (int k = 0; k < 80; ++k) {
+            ims.push_back(cubes[rng() % cubes.size()]);
+            std::string om(4, '~');
+            om[rng() % 4] = "01"[rng() % 2];
+            oms.push_back(om);
+            text += ims.back() + " " + om + "\n";
+        }
+        PLA pool = makePLA(text + ".e\n");
+        Cover(source, pool, 0).ResolveUndefOutputs();
+        std::size_t k = 0;
+        for (const Term& t : pool.Terms()) {
+            for (std::uint32_t j = 0; j < 4; ++j) {
+                const char expected = oms[k][j] != '~'                            ? oms[k][j]
+                                      : test::isImplicantByTruth(ims[k], truth[j]) ? '1'
+                                                                                  : '0';
+                EXPECT_EQ(t.om(j), expected) << "seed " << seed << " term " << ims[k] << " output " << j;
+            }
+            ++k;
+        }
+    }
+}
+
 TEST_F(CoverTest, CoverVectorsListTheRowsOutputByOutput) {
     PLA source = function(2, 2, {"1- 1~", "0- 0~", "-1 ~1", "00 ~1", "10 ~0"});
     PLA pool = makePLA(".i 2\n.o 2\n.type fr\n1- 11\n-- 01\n.e\n");

@@ -10,6 +10,7 @@
 #include "Kernel/Complement.h"
 #include "Kernel/Exceptions.h"
 #include "Kernel/PLA.h"
+#include "Kernel/PackedCube.h"
 #include "Kernel/Profiling.h"
 #include "Support/FunctionTruth.h"
 #include "Support/TestSupport.h"
@@ -269,6 +270,44 @@ TEST(PLASets, ListsComeBackAfterPackingAndRelease) {
             p.packedOffSet(i);
             EXPECT_EQ(&p.getOffSet(i), asked);
             EXPECT_EQ(rowsOf(*asked), before);
+        }
+    }
+}
+
+// The first off-set cube meeting a cube widened at one input is the first,
+// by number, of those fixing that input the other way that shares a minterm
+// with the wider cube, found cube by cube: on off-sets of one to hundreds of
+// cubes, where few or many cubes fix the input, with inputs past one word.
+TEST(PLASets, MeetingRaisedFindsTheFirstMeetingCube) {
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        std::mt19937 rng(seed);
+        const std::uint32_t n = seed % 3 == 0 ? 40 : 6 + seed % 5;
+        std::vector<Rows> terms;
+        for (std::size_t k = 4 + 8 * seed; k > 0; --k) {
+            std::string im(n, '-');
+            for (auto& ch : im) ch = "01--"[rng() % 4];
+            terms.push_back({im, "1"});
+        }
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        PLA p = pla("f", n, 1, terms);
+        const PLA::PackedCover& off = p.packedOffSet(0);
+        const std::size_t w = (n + 31) / 32;
+        for (int probe = 0; probe < 200; ++probe) {
+            std::string c(n, '-');
+            for (auto& ch : c) ch = "01-"[rng() % 3];
+            const auto at = static_cast<std::uint32_t>(rng() % n);
+            const bool was = rng() % 2 == 0;
+            c[at] = '-';
+            const CubeStd wide = test::cube(c);
+            std::int64_t expected = -1;
+            for (std::size_t k = 0; k < off.cubes && expected < 0; ++k) {
+                const std::uint32_t* q = off.words.data() + 2 * w * k;
+                const std::uint32_t bit = std::uint32_t{1} << (at % 32);
+                const bool other = (q[at / 32] & bit) != 0 && ((q[w + at / 32] & bit) != 0) != was;
+                if (other && packed::MeetsPlanes(q, wide.dcs().data(), wide.values().data(), w))
+                    expected = static_cast<std::int64_t>(k);
+            }
+            EXPECT_EQ(p.meetingRaised(wide, 0, at, was), expected) << c << " at " << at << " was " << was;
         }
     }
 }
