@@ -43,9 +43,19 @@ constexpr double kBranchTarget = 0.75;
 std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
 // The mask search: rows and columns numbered from 0 to 63, a set of either
-// one word. Past this many nodes it gives up; the tables it solves need a
-// few dozen.
+// one word. Past this many nodes it gives up and hands its best cover over;
+// the tables it solves need a few dozen to a few hundred.
 constexpr std::uint64_t kSmallNodes = 2000;
+
+// The number of members of a set, word-wise: the product is built for any
+// x86-64, whose popcount instruction it may not assume, and the library call
+// that std::popcount becomes there costs more than these few operations.
+int Members(std::uint64_t set) {
+    set -= (set >> 1) & 0x5555555555555555u;
+    set = (set & 0x3333333333333333u) + ((set >> 2) & 0x3333333333333333u);
+    set = (set + (set >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return static_cast<int>((set * 0x0101010101010101u) >> 56);
+}
 
 class MaskSearch {
 public:
@@ -53,38 +63,64 @@ public:
     std::array<std::int64_t, 64> cost{};
 
     // The cheapest set of allowed columns covering the open rows; false when
-    // the search gave up or no such set exists.
+    // the search gave up or no such set exists. best then holds the cheapest
+    // cover found, if any (found).
     bool Run(std::uint64_t open, std::uint64_t allowed) {
         Search(open, allowed, 0, 0);
         return !gaveUp && found;
     }
     std::uint64_t best = 0;
+    std::int64_t bestCost = std::numeric_limits<std::int64_t>::max();
+    bool found = false;
     std::uint64_t nodes = 0;
 
 private:
     static int First(std::uint64_t set) { return std::countr_zero(set); }
     static std::uint64_t Bit(int k) { return std::uint64_t{1} << k; }
 
+    // Drops the allowed columns that miss every open row or that another
+    // allowed column covers at no more cost, then takes the columns of rows
+    // left with one; false when a row has none.
+    bool Reduce(std::uint64_t& open, std::uint64_t& allowed, std::uint64_t& taken, std::int64_t& spent);
+    // A lower bound on the cost of covering the open rows: rows in order of
+    // fewest columns each raise their price to the least residual cost of
+    // their columns (a feasible solution of the dual of the LP relaxation);
+    // residual holds what is left of each column's cost.
+    std::int64_t DualBound(std::uint64_t open, std::uint64_t allowed);
     void Search(std::uint64_t open, std::uint64_t allowed, std::uint64_t taken, std::int64_t spent);
 
-    std::int64_t bestCost = std::numeric_limits<std::int64_t>::max();
-    bool found = false;
+    std::array<std::int64_t, 64> residual{};
     bool gaveUp = false;
 };
 
-void MaskSearch::Search(std::uint64_t open, std::uint64_t allowed, std::uint64_t taken, std::int64_t spent) {
-    if (++nodes > kSmallNodes) {
-        gaveUp = true;
-        return;
-    }
-    // A row with one allowed column left takes it.
+bool MaskSearch::Reduce(std::uint64_t& open, std::uint64_t& allowed, std::uint64_t& taken, std::int64_t& spent) {
     for (bool changed = true; changed;) {
         changed = false;
+        for (std::uint64_t rest = allowed; rest != 0; rest &= rest - 1) {
+            const int j = First(rest);
+            const std::uint64_t rows = colRows[At(j)] & open;
+            if (rows == 0) {
+                allowed &= ~Bit(j);
+                continue;
+            }
+            // A dominating column shares every one of j's rows, so those of
+            // j's first row are the only candidates. Of two equal columns of
+            // equal cost the later one goes.
+            for (std::uint64_t others = rowCols[At(First(rows))] & allowed & ~Bit(j); others != 0;
+                 others &= others - 1) {
+                const int k = First(others);
+                const std::uint64_t kRows = colRows[At(k)] & open;
+                if ((rows & ~kRows) != 0 || cost[At(k)] > cost[At(j)]) continue;
+                if (cost[At(k)] == cost[At(j)] && kRows == rows && k > j) continue;
+                allowed &= ~Bit(j);
+                break;
+            }
+        }
         for (std::uint64_t rest = open; rest != 0; rest &= rest - 1) {
             const int i = First(rest);
             if ((open & Bit(i)) == 0) continue;
             const std::uint64_t columns = rowCols[At(i)] & allowed;
-            if (columns == 0) return;
+            if (columns == 0) return false;
             if ((columns & (columns - 1)) != 0) continue;
             const int j = First(columns);
             taken |= columns;
@@ -94,54 +130,83 @@ void MaskSearch::Search(std::uint64_t open, std::uint64_t allowed, std::uint64_t
             changed = true;
         }
     }
-    if (spent >= bestCost) return;
-    if (open == 0) {
-        bestCost = spent;
-        best = taken;
-        found = true;
+    return true;
+}
+
+std::int64_t MaskSearch::DualBound(std::uint64_t open, std::uint64_t allowed) {
+    for (std::uint64_t rest = allowed; rest != 0; rest &= rest - 1) residual[At(First(rest))] = cost[At(First(rest))];
+    std::array<std::uint64_t, 65> byCount{};
+    int most = 0;
+    for (std::uint64_t rest = open; rest != 0; rest &= rest - 1) {
+        const int count = Members(rowCols[At(First(rest))] & allowed);
+        byCount[At(count)] |= Bit(First(rest));
+        most = std::max(most, count);
+    }
+    std::int64_t bound = 0;
+    for (int count = 1; count <= most; ++count)
+        for (std::uint64_t rest = byCount[At(count)]; rest != 0; rest &= rest - 1) {
+            const std::uint64_t columns = rowCols[At(First(rest))] & allowed;
+            std::int64_t price = std::numeric_limits<std::int64_t>::max();
+            for (std::uint64_t c = columns; c != 0; c &= c - 1) price = std::min(price, residual[At(First(c))]);
+            for (std::uint64_t c = columns; c != 0; c &= c - 1) residual[At(First(c))] -= price;
+            bound += price;
+        }
+    return bound;
+}
+
+void MaskSearch::Search(std::uint64_t open, std::uint64_t allowed, std::uint64_t taken, std::int64_t spent) {
+    if (++nodes > kSmallNodes) {
+        gaveUp = true;
         return;
     }
-    // Rows that share no allowed column need one column each; the row with
-    // the fewest columns is the branch.
-    std::int64_t bound = spent;
-    for (std::uint64_t rest = open; rest != 0;) {
-        std::uint64_t hit = 0;
-        std::int64_t least = std::numeric_limits<std::int64_t>::max();
-        for (std::uint64_t columns = rowCols[At(First(rest))] & allowed; columns != 0; columns &= columns - 1) {
-            const int j = First(columns);
-            least = std::min(least, cost[At(j)]);
-            hit |= colRows[At(j)];
+    std::int64_t bound = 0;
+    for (;;) {
+        if (!Reduce(open, allowed, taken, spent) || spent >= bestCost) return;
+        if (open == 0) {
+            bestCost = spent;
+            best = taken;
+            found = true;
+            return;
         }
-        bound += least;
-        rest &= ~hit;
+        bound = spent + DualBound(open, allowed);
+        if (bound >= bestCost) return;
+        // A cover with column j costs at least bound + its residual cost.
+        std::uint64_t fixed = 0;
+        for (std::uint64_t rest = allowed; rest != 0; rest &= rest - 1)
+            if (bound + residual[At(First(rest))] >= bestCost) fixed |= Bit(First(rest));
+        if (fixed == 0) break;
+        allowed &= ~fixed;
     }
-    if (bound >= bestCost) return;
+    // The branch: the row with the fewest columns.
     int row = First(open);
     int fewest = 65;
     for (std::uint64_t rest = open; rest != 0; rest &= rest - 1) {
-        const int count = std::popcount(rowCols[At(First(rest))] & allowed);
+        const int count = Members(rowCols[At(First(rest))] & allowed);
         if (count < fewest) {
             fewest = count;
             row = First(rest);
         }
     }
-    // Its columns, cheapest per open row first; each branch forbids the
-    // columns tried before it.
+    // Its columns, least residual cost first, then cheapest per open row;
+    // each branch forbids the columns tried before it.
     std::array<int, 64> order{};
     std::array<int, 64> reach{};
+    std::array<std::int64_t, 64> slack{};
     int count = 0;
     for (std::uint64_t columns = rowCols[At(row)] & allowed; columns != 0; columns &= columns - 1) {
         const int j = First(columns);
-        reach[At(j)] = std::popcount(colRows[At(j)] & open);
+        reach[At(j)] = Members(colRows[At(j)] & open);
+        slack[At(j)] = residual[At(j)];
         order[At(count++)] = j;
     }
     std::sort(order.begin(), order.begin() + count, [&](int a, int b) {
+        if (slack[At(a)] != slack[At(b)]) return slack[At(a)] < slack[At(b)];
         const std::int64_t left = cost[At(a)] * reach[At(b)], right = cost[At(b)] * reach[At(a)];
         return left != right ? left < right : a < b;
     });
     for (int k = 0; k < count; ++k) {
         const int j = order[At(k)];
-        Search(open & ~colRows[At(j)], allowed, taken | Bit(j), spent + cost[At(j)]);
+        Search(open & ~colRows[At(j)], allowed & ~Bit(j), taken | Bit(j), spent + cost[At(j)]);
         if (gaveUp) return;
         allowed &= ~Bit(j);
     }
@@ -171,10 +236,17 @@ bool FastCover::SolveSmall(std::span<const std::int32_t> rows, std::span<const s
     const std::uint64_t allowed = columns.size() == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << columns.size()) - 1;
     const bool solved = search.Run(open, allowed);
     stats.nodes += search.nodes;
-    if (!solved) return false;
+    if (!solved && !search.found) return false;
+    const std::size_t fixedEnd = cover.size();
     for (std::uint64_t chosen = search.best; chosen != 0; chosen &= chosen - 1)
         cover.push_back(columns[At(std::countr_zero(chosen))]);
-    return true;
+    if (solved) return true;
+    // The full search takes over from the best cover found.
+    std::int64_t cost = 0;
+    for (const std::int32_t j : cover) cost += matrix.costs[At(j)];
+    Offer(cost, cover);
+    cover.resize(fixedEnd);
+    return false;
 }
 
 bool FastCover::SolveBlocks(SolveOutcome& result) {
@@ -696,7 +768,8 @@ SolveOutcome FastCover::Solve(const SolveLimits& limits) {
         return result;
     };
     std::vector<std::int32_t> cover;
-    if (m <= 64 && n <= 64) {
+    const bool small = m <= 64 && n <= 64;
+    if (small) {
         std::array<std::int32_t, 64> all{};
         for (std::int32_t k = 0; k < 64; ++k) all[At(k)] = k;
         if (SolveSmall(std::span(all).first(At(m)), std::span(all).first(At(n)), cover)) return solved(std::move(cover));
@@ -709,7 +782,10 @@ SolveOutcome FastCover::Solve(const SolveLimits& limits) {
     ReduceRoot();
     BuildActive();
     if (SolveBlocks(result)) return result;
-    if (openRows.size() <= 64 && activeCols.size() <= 64) {
+    // A second mask search pays only where the reductions took something
+    // away from a table the first one gave up on.
+    if (openRows.size() <= 64 && activeCols.size() <= 64 &&
+        (!small || openRows.size() < At(m) || activeCols.size() < At(n))) {
         for (std::int32_t j = 0; j < n; ++j)
             if (state[At(j)] == kTaken) cover.push_back(j);
         if (openRows.empty() || SolveSmall(openRows, activeCols, cover)) return solved(std::move(cover));
