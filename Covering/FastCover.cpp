@@ -282,11 +282,7 @@ bool FastCover::SolveBlocks(SolveOutcome& result) {
     for (std::size_t a = 0; a < activeCols.size(); ++a)
         columnsOfBlock[At(block[At(activeRows[At(activeStart[a])])])].push_back(activeCols[a]);
 
-    std::vector<std::int32_t> cover;
-    std::int64_t bound = fixedCost;
-    bool proven = true;
-    for (std::int32_t j = 0; j < n; ++j)
-        if (state[At(j)] == kTaken) cover.push_back(j);
+    blockParts.clear();
     for (std::int32_t b = 0; b < blocks; ++b) {
         const std::vector<std::int32_t>& rows = rowsOfBlock[At(b)];
         const std::vector<std::int32_t>& columns = columnsOfBlock[At(b)];
@@ -296,23 +292,41 @@ bool FastCover::SolveBlocks(SolveOutcome& result) {
                 if (rowCover[At(i)] == 0) ids.push_back(static_cast<std::uint32_t>(rowAt[At(i)]));
             start.push_back(static_cast<std::uint32_t>(ids.size()));
         }
-        CovMatrix part(static_cast<std::uint32_t>(rows.size()), std::move(start), std::move(ids));
+        CovMatrix& part =
+            blockParts.emplace_back(static_cast<std::uint32_t>(rows.size()), std::move(start), std::move(ids));
         for (std::size_t k = 0; k < columns.size(); ++k) part.costs[k] = matrix.costs[At(columns[k])];
+    }
+    blockGreedy.assign(At(blocks), -1);
+
+    std::vector<std::int32_t> cover;
+    blockCost = fixedCost;
+    blockBound = fixedCost;
+    bool proven = true;
+    for (std::int32_t j = 0; j < n; ++j)
+        if (state[At(j)] == kTaken) cover.push_back(j);
+    for (blockAt = 0; blockAt < blockParts.size(); ++blockAt) {
+        if (progress->due()) ShowBlockProgress(0, -1, 0);
         // The blocks share the time left; a block past it still returns a cover.
         SolveLimits partLimits;
         if (limitSeconds > 0)
             partLimits.seconds =
                 std::max(limitSeconds - (static_cast<double>(ProcessCpuSeconds()) - startSeconds), 1e-3);
-        FastCover solver(part);
+        FastCover solver(blockParts[blockAt]);
+        solver.whole = this;
+        solver.progress = progress;
         const SolveOutcome solved = solver.Solve(partLimits);
         stats.nodes += solver.SearchStats().nodes;
         stats.steps += solver.SearchStats().steps;
         stats.refinements += solver.SearchStats().refinements;
+        const std::vector<std::int32_t>& columns = columnsOfBlock[blockAt];
         for (const std::int32_t k : solved.columns) cover.push_back(columns[At(k)]);
-        bound += solved.lowerBound;
+        blockCost += solved.cost;
+        blockBound += solved.lowerBound;
         proven = proven && solved.proven;
         stopped = stopped || solved.stopped;
     }
+    const std::int64_t bound = blockBound;
+    blockParts.clear();
     std::sort(cover.begin(), cover.end());
     result.cost = 0;
     for (const std::int32_t j : cover) result.cost += matrix.costs[At(j)];
@@ -321,6 +335,38 @@ bool FastCover::SolveBlocks(SolveOutcome& result) {
     result.proven = proven;
     result.stopped = stopped;
     return true;
+}
+
+void FastCover::EndProgress() {
+    if (ownProgress == nullptr) return;
+    ownProgress.reset();
+    progress = nullptr;
+}
+
+void FastCover::ShowProgress(std::uint64_t nodes, std::int64_t cover, std::int64_t bound) {
+    if (whole == nullptr)
+        progress->show(nodes, cover, bound);
+    else
+        whole->ShowBlockProgress(nodes, cover, bound);
+}
+
+void FastCover::ShowBlockProgress(std::uint64_t nodes, std::int64_t cover, std::int64_t bound) {
+    std::int64_t total = blockCost + (cover >= 0 ? cover : BlockGreedyCost(blockAt));
+    for (std::size_t b = blockAt + 1; b < blockParts.size(); ++b) total += BlockGreedyCost(b);
+    ShowProgress(stats.nodes + nodes, total, blockBound + bound);
+}
+
+std::int64_t FastCover::BlockGreedyCost(std::size_t b) {
+    // Priced only once the line is shown, so that a quick solve pays nothing.
+    if (blockGreedy[b] < 0) {
+        const CovMatrix& part = blockParts[b];
+        const std::vector<std::uint8_t> all(std::max(part.rows(), part.columns()), 1);
+        std::vector<double> price(part.costs.begin(), part.costs.end());
+        std::vector<std::int32_t> chosen;
+        blockGreedy[b] = greedy.Run(part, std::span(all).first(part.rows()), std::span(all).first(part.columns()),
+                                    price, chosen);
+    }
+    return blockGreedy[b];
 }
 
 FastCover::FastCover(const CovMatrix& problem)
@@ -733,14 +779,18 @@ std::int32_t FastCover::BranchColumn() const {
     return pick;
 }
 
+std::int64_t FastCover::OpenBound() const {
+    // The open nodes are the exclusion branches still to take and the node
+    // under way, inside the deepest frame's subtree; the root's bound holds
+    // for all of them.
+    std::int64_t bound = stack.empty() ? rootBound : stack.back().bound;
+    for (const Frame& f : stack)
+        if (!f.second) bound = std::min(bound, f.bound);
+    return std::min(std::max(bound, rootBound), upper);
+}
+
 bool FastCover::OutOfTime() {
-    if (progress && progress->due()) {
-        std::int64_t bound = upper;
-        for (const Frame& f : stack)
-            if (!f.second) bound = std::min(bound, f.bound);
-        if (!stack.empty()) bound = std::min(bound, stack.back().bound);
-        progress->show(stats.nodes, upper, bound);
-    }
+    if (progress != nullptr && progress->due()) ShowProgress(stats.nodes, haveBest ? upper : -1, OpenBound());
     if (limitSeconds <= 0) return false;
     const double now = static_cast<double>(ProcessCpuSeconds()) - startSeconds;
     if (now >= limitSeconds) stopped = true;
@@ -765,6 +815,7 @@ SolveOutcome FastCover::Solve(const SolveLimits& limits) {
         result.columns = std::move(cover);
         result.lowerBound = result.cost;
         result.proven = true;
+        EndProgress();
         return result;
     };
     std::vector<std::int32_t> cover;
@@ -778,10 +829,17 @@ SolveOutcome FastCover::Solve(const SolveLimits& limits) {
     Prepare();
     limitSeconds = limits.seconds;
     startSeconds = static_cast<double>(ProcessCpuSeconds());
+    if (progress == nullptr) {
+        ownProgress = std::make_unique<SearchProgress>(limits.progress);
+        progress = ownProgress.get();
+    }
 
     ReduceRoot();
     BuildActive();
-    if (SolveBlocks(result)) return result;
+    if (SolveBlocks(result)) {
+        EndProgress();
+        return result;
+    }
     // A second mask search pays only where the reductions took something
     // away from a table the first one gave up on.
     if (openRows.size() <= 64 && activeCols.size() <= 64 &&
@@ -791,7 +849,6 @@ SolveOutcome FastCover::Solve(const SolveLimits& limits) {
         if (openRows.empty() || SolveSmall(openRows, activeCols, cover)) return solved(std::move(cover));
         cover.clear();
     }
-    progress = std::make_unique<SearchProgress>(limits.progress);
     {
         std::fill(scratchPrice.begin(), scratchPrice.end(), 0.0);
         scratchCover.clear();
@@ -804,7 +861,6 @@ SolveOutcome FastCover::Solve(const SolveLimits& limits) {
     }
 
     const auto ceilBound = [](double b) { return static_cast<std::int64_t>(std::ceil(b - kMargin)); };
-    std::int64_t rootBound = 0;
     Outcome outcome = Evaluate(true);
     rootBound = outcome == Outcome::kBranch ? ceilBound(nodeBound) : upper;
     // Where the bound stays far below the best cover the search cannot close
@@ -845,16 +901,13 @@ SolveOutcome FastCover::Solve(const SolveLimits& limits) {
         if (!resumed) break;
     }
 
-    progress.reset();
+    EndProgress();
     result.columns = best;
     result.cost = upper;
     result.stopped = stopped;
     result.proven = !stopped;
     if (stopped) {
-        std::int64_t bound = stack.empty() ? rootBound : stack.back().bound;
-        for (const Frame& f : stack)
-            if (!f.second) bound = std::min(bound, f.bound);
-        result.lowerBound = std::min(std::max(bound, rootBound), upper);
+        result.lowerBound = OpenBound();
     } else {
         result.lowerBound = upper;
     }
