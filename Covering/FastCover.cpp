@@ -78,9 +78,10 @@ private:
     static int First(std::uint64_t set) { return std::countr_zero(set); }
     static std::uint64_t Bit(int k) { return std::uint64_t{1} << k; }
 
-    // Drops the allowed columns that miss every open row or that another
-    // allowed column covers at no more cost, then takes the columns of rows
-    // left with one; false when a row has none.
+    // Takes the columns of rows left with one allowed column, and drops the
+    // allowed columns that miss every open row or that another allowed
+    // column covers at no more cost, until neither changes anything; false
+    // when a row has no column left.
     bool Reduce(std::uint64_t& open, std::uint64_t& allowed, std::uint64_t& taken, std::int64_t& spent);
     // A lower bound on the cost of covering the open rows: rows in order of
     // fewest columns each raise their price to the least residual cost of
@@ -94,8 +95,27 @@ private:
 };
 
 bool MaskSearch::Reduce(std::uint64_t& open, std::uint64_t& allowed, std::uint64_t& taken, std::int64_t& spent) {
-    for (bool changed = true; changed;) {
-        changed = false;
+    for (;;) {
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (std::uint64_t rest = open; rest != 0; rest &= rest - 1) {
+                const int i = First(rest);
+                if ((open & Bit(i)) == 0) continue;
+                const std::uint64_t columns = rowCols[At(i)] & allowed;
+                if (columns == 0) return false;
+                if ((columns & (columns - 1)) != 0) continue;
+                const int j = First(columns);
+                taken |= columns;
+                allowed &= ~columns;
+                spent += cost[At(j)];
+                open &= ~colRows[At(j)];
+                changed = true;
+            }
+        }
+        // Only a dominated column that meets an open row can leave a row
+        // with one column; the rest go quietly.
+        if (open == 0) return true;
+        bool dropped = false;
         for (std::uint64_t rest = allowed; rest != 0; rest &= rest - 1) {
             const int j = First(rest);
             const std::uint64_t rows = colRows[At(j)] & open;
@@ -113,24 +133,12 @@ bool MaskSearch::Reduce(std::uint64_t& open, std::uint64_t& allowed, std::uint64
                 if ((rows & ~kRows) != 0 || cost[At(k)] > cost[At(j)]) continue;
                 if (cost[At(k)] == cost[At(j)] && kRows == rows && k > j) continue;
                 allowed &= ~Bit(j);
+                dropped = true;
                 break;
             }
         }
-        for (std::uint64_t rest = open; rest != 0; rest &= rest - 1) {
-            const int i = First(rest);
-            if ((open & Bit(i)) == 0) continue;
-            const std::uint64_t columns = rowCols[At(i)] & allowed;
-            if (columns == 0) return false;
-            if ((columns & (columns - 1)) != 0) continue;
-            const int j = First(columns);
-            taken |= columns;
-            allowed &= ~columns;
-            spent += cost[At(j)];
-            open &= ~colRows[At(j)];
-            changed = true;
-        }
+        if (!dropped) return true;
     }
-    return true;
 }
 
 std::int64_t MaskSearch::DualBound(std::uint64_t open, std::uint64_t allowed) {
