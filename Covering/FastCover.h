@@ -28,9 +28,9 @@
 //
 // Small problems (at most 64 rows and 64 columns, at the start or once the
 // root's reductions are done) skip all of that: a search on bit masks with
-// essential columns and a bound from rows that share no column solves them
-// with no set-up, and hands over to the full search only when it runs past
-// a few thousand nodes.
+// essential columns, column dominance and a dual-ascent bound whose residual
+// costs fix columns solves them with no set-up, and hands its best cover over
+// to the full search only when it runs past a few thousand nodes.
 #pragma once
 
 #include <cstdint>
