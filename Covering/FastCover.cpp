@@ -43,9 +43,19 @@ constexpr double kBranchTarget = 0.75;
 std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
 // The mask search: rows and columns numbered from 0 to 63, a set of either
-// one word. Past this many nodes it gives up; the tables it solves need a
-// few dozen.
+// one word. Past this many nodes it gives up and hands its best cover over;
+// the tables it solves need a few dozen to a few hundred.
 constexpr std::uint64_t kSmallNodes = 2000;
+
+// The number of members of a set, word-wise: the product is built for any
+// x86-64, whose popcount instruction it may not assume, and the library call
+// that std::popcount becomes there costs more than these few operations.
+int Members(std::uint64_t set) {
+    set -= (set >> 1) & 0x5555555555555555u;
+    set = (set & 0x3333333333333333u) + ((set >> 2) & 0x3333333333333333u);
+    set = (set + (set >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return static_cast<int>((set * 0x0101010101010101u) >> 56);
+}
 
 class MaskSearch {
 public:
@@ -53,95 +63,158 @@ public:
     std::array<std::int64_t, 64> cost{};
 
     // The cheapest set of allowed columns covering the open rows; false when
-    // the search gave up or no such set exists.
+    // the search gave up or no such set exists. best then holds the cheapest
+    // cover found, if any (found).
     bool Run(std::uint64_t open, std::uint64_t allowed) {
         Search(open, allowed, 0, 0);
         return !gaveUp && found;
     }
     std::uint64_t best = 0;
+    std::int64_t bestCost = std::numeric_limits<std::int64_t>::max();
+    bool found = false;
     std::uint64_t nodes = 0;
 
 private:
     static int First(std::uint64_t set) { return std::countr_zero(set); }
     static std::uint64_t Bit(int k) { return std::uint64_t{1} << k; }
 
+    // Takes the columns of rows left with one allowed column, and drops the
+    // allowed columns that miss every open row or that another allowed
+    // column covers at no more cost, until neither changes anything; false
+    // when a row has no column left.
+    bool Reduce(std::uint64_t& open, std::uint64_t& allowed, std::uint64_t& taken, std::int64_t& spent);
+    // A lower bound on the cost of covering the open rows: rows in order of
+    // fewest columns each raise their price to the least residual cost of
+    // their columns (a feasible solution of the dual of the LP relaxation);
+    // residual holds what is left of each column's cost.
+    std::int64_t DualBound(std::uint64_t open, std::uint64_t allowed);
     void Search(std::uint64_t open, std::uint64_t allowed, std::uint64_t taken, std::int64_t spent);
 
-    std::int64_t bestCost = std::numeric_limits<std::int64_t>::max();
-    bool found = false;
+    std::array<std::int64_t, 64> residual{};
     bool gaveUp = false;
 };
+
+bool MaskSearch::Reduce(std::uint64_t& open, std::uint64_t& allowed, std::uint64_t& taken, std::int64_t& spent) {
+    for (;;) {
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (std::uint64_t rest = open; rest != 0; rest &= rest - 1) {
+                const int i = First(rest);
+                if ((open & Bit(i)) == 0) continue;
+                const std::uint64_t columns = rowCols[At(i)] & allowed;
+                if (columns == 0) return false;
+                if ((columns & (columns - 1)) != 0) continue;
+                const int j = First(columns);
+                taken |= columns;
+                allowed &= ~columns;
+                spent += cost[At(j)];
+                open &= ~colRows[At(j)];
+                changed = true;
+            }
+        }
+        // Only a dominated column that meets an open row can leave a row
+        // with one column; the rest go quietly.
+        if (open == 0) return true;
+        bool dropped = false;
+        for (std::uint64_t rest = allowed; rest != 0; rest &= rest - 1) {
+            const int j = First(rest);
+            const std::uint64_t rows = colRows[At(j)] & open;
+            if (rows == 0) {
+                allowed &= ~Bit(j);
+                continue;
+            }
+            // A dominating column shares every one of j's rows, so those of
+            // j's first row are the only candidates. Of two equal columns of
+            // equal cost the later one goes.
+            for (std::uint64_t others = rowCols[At(First(rows))] & allowed & ~Bit(j); others != 0;
+                 others &= others - 1) {
+                const int k = First(others);
+                const std::uint64_t kRows = colRows[At(k)] & open;
+                if ((rows & ~kRows) != 0 || cost[At(k)] > cost[At(j)]) continue;
+                if (cost[At(k)] == cost[At(j)] && kRows == rows && k > j) continue;
+                allowed &= ~Bit(j);
+                dropped = true;
+                break;
+            }
+        }
+        if (!dropped) return true;
+    }
+}
+
+std::int64_t MaskSearch::DualBound(std::uint64_t open, std::uint64_t allowed) {
+    for (std::uint64_t rest = allowed; rest != 0; rest &= rest - 1) residual[At(First(rest))] = cost[At(First(rest))];
+    std::array<std::uint64_t, 65> byCount{};
+    int most = 0;
+    for (std::uint64_t rest = open; rest != 0; rest &= rest - 1) {
+        const int count = Members(rowCols[At(First(rest))] & allowed);
+        byCount[At(count)] |= Bit(First(rest));
+        most = std::max(most, count);
+    }
+    std::int64_t bound = 0;
+    for (int count = 1; count <= most; ++count)
+        for (std::uint64_t rest = byCount[At(count)]; rest != 0; rest &= rest - 1) {
+            const std::uint64_t columns = rowCols[At(First(rest))] & allowed;
+            std::int64_t price = std::numeric_limits<std::int64_t>::max();
+            for (std::uint64_t c = columns; c != 0; c &= c - 1) price = std::min(price, residual[At(First(c))]);
+            for (std::uint64_t c = columns; c != 0; c &= c - 1) residual[At(First(c))] -= price;
+            bound += price;
+        }
+    return bound;
+}
 
 void MaskSearch::Search(std::uint64_t open, std::uint64_t allowed, std::uint64_t taken, std::int64_t spent) {
     if (++nodes > kSmallNodes) {
         gaveUp = true;
         return;
     }
-    // A row with one allowed column left takes it.
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (std::uint64_t rest = open; rest != 0; rest &= rest - 1) {
-            const int i = First(rest);
-            if ((open & Bit(i)) == 0) continue;
-            const std::uint64_t columns = rowCols[At(i)] & allowed;
-            if (columns == 0) return;
-            if ((columns & (columns - 1)) != 0) continue;
-            const int j = First(columns);
-            taken |= columns;
-            allowed &= ~columns;
-            spent += cost[At(j)];
-            open &= ~colRows[At(j)];
-            changed = true;
+    std::int64_t bound = 0;
+    for (;;) {
+        if (!Reduce(open, allowed, taken, spent) || spent >= bestCost) return;
+        if (open == 0) {
+            bestCost = spent;
+            best = taken;
+            found = true;
+            return;
         }
+        bound = spent + DualBound(open, allowed);
+        if (bound >= bestCost) return;
+        // A cover with column j costs at least bound + its residual cost.
+        std::uint64_t fixed = 0;
+        for (std::uint64_t rest = allowed; rest != 0; rest &= rest - 1)
+            if (bound + residual[At(First(rest))] >= bestCost) fixed |= Bit(First(rest));
+        if (fixed == 0) break;
+        allowed &= ~fixed;
     }
-    if (spent >= bestCost) return;
-    if (open == 0) {
-        bestCost = spent;
-        best = taken;
-        found = true;
-        return;
-    }
-    // Rows that share no allowed column need one column each; the row with
-    // the fewest columns is the branch.
-    std::int64_t bound = spent;
-    for (std::uint64_t rest = open; rest != 0;) {
-        std::uint64_t hit = 0;
-        std::int64_t least = std::numeric_limits<std::int64_t>::max();
-        for (std::uint64_t columns = rowCols[At(First(rest))] & allowed; columns != 0; columns &= columns - 1) {
-            const int j = First(columns);
-            least = std::min(least, cost[At(j)]);
-            hit |= colRows[At(j)];
-        }
-        bound += least;
-        rest &= ~hit;
-    }
-    if (bound >= bestCost) return;
+    // The branch: the row with the fewest columns.
     int row = First(open);
     int fewest = 65;
     for (std::uint64_t rest = open; rest != 0; rest &= rest - 1) {
-        const int count = std::popcount(rowCols[At(First(rest))] & allowed);
+        const int count = Members(rowCols[At(First(rest))] & allowed);
         if (count < fewest) {
             fewest = count;
             row = First(rest);
         }
     }
-    // Its columns, cheapest per open row first; each branch forbids the
-    // columns tried before it.
+    // Its columns, least residual cost first, then cheapest per open row;
+    // each branch forbids the columns tried before it.
     std::array<int, 64> order{};
     std::array<int, 64> reach{};
+    std::array<std::int64_t, 64> slack{};
     int count = 0;
     for (std::uint64_t columns = rowCols[At(row)] & allowed; columns != 0; columns &= columns - 1) {
         const int j = First(columns);
-        reach[At(j)] = std::popcount(colRows[At(j)] & open);
+        reach[At(j)] = Members(colRows[At(j)] & open);
+        slack[At(j)] = residual[At(j)];
         order[At(count++)] = j;
     }
     std::sort(order.begin(), order.begin() + count, [&](int a, int b) {
+        if (slack[At(a)] != slack[At(b)]) return slack[At(a)] < slack[At(b)];
         const std::int64_t left = cost[At(a)] * reach[At(b)], right = cost[At(b)] * reach[At(a)];
         return left != right ? left < right : a < b;
     });
     for (int k = 0; k < count; ++k) {
         const int j = order[At(k)];
-        Search(open & ~colRows[At(j)], allowed, taken | Bit(j), spent + cost[At(j)]);
+        Search(open & ~colRows[At(j)], allowed & ~Bit(j), taken | Bit(j), spent + cost[At(j)]);
         if (gaveUp) return;
         allowed &= ~Bit(j);
     }
@@ -171,10 +244,17 @@ bool FastCover::SolveSmall(std::span<const std::int32_t> rows, std::span<const s
     const std::uint64_t allowed = columns.size() == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << columns.size()) - 1;
     const bool solved = search.Run(open, allowed);
     stats.nodes += search.nodes;
-    if (!solved) return false;
+    if (!solved && !search.found) return false;
+    const std::size_t fixedEnd = cover.size();
     for (std::uint64_t chosen = search.best; chosen != 0; chosen &= chosen - 1)
         cover.push_back(columns[At(std::countr_zero(chosen))]);
-    return true;
+    if (solved) return true;
+    // The full search takes over from the best cover found.
+    std::int64_t cost = 0;
+    for (const std::int32_t j : cover) cost += matrix.costs[At(j)];
+    Offer(cost, cover);
+    cover.resize(fixedEnd);
+    return false;
 }
 
 bool FastCover::SolveBlocks(SolveOutcome& result) {
@@ -210,11 +290,7 @@ bool FastCover::SolveBlocks(SolveOutcome& result) {
     for (std::size_t a = 0; a < activeCols.size(); ++a)
         columnsOfBlock[At(block[At(activeRows[At(activeStart[a])])])].push_back(activeCols[a]);
 
-    std::vector<std::int32_t> cover;
-    std::int64_t bound = fixedCost;
-    bool proven = true;
-    for (std::int32_t j = 0; j < n; ++j)
-        if (state[At(j)] == kTaken) cover.push_back(j);
+    blockParts.clear();
     for (std::int32_t b = 0; b < blocks; ++b) {
         const std::vector<std::int32_t>& rows = rowsOfBlock[At(b)];
         const std::vector<std::int32_t>& columns = columnsOfBlock[At(b)];
@@ -224,23 +300,41 @@ bool FastCover::SolveBlocks(SolveOutcome& result) {
                 if (rowCover[At(i)] == 0) ids.push_back(static_cast<std::uint32_t>(rowAt[At(i)]));
             start.push_back(static_cast<std::uint32_t>(ids.size()));
         }
-        CovMatrix part(static_cast<std::uint32_t>(rows.size()), std::move(start), std::move(ids));
+        CovMatrix& part =
+            blockParts.emplace_back(static_cast<std::uint32_t>(rows.size()), std::move(start), std::move(ids));
         for (std::size_t k = 0; k < columns.size(); ++k) part.costs[k] = matrix.costs[At(columns[k])];
+    }
+    blockGreedy.assign(At(blocks), -1);
+
+    std::vector<std::int32_t> cover;
+    blockCost = fixedCost;
+    blockBound = fixedCost;
+    bool proven = true;
+    for (std::int32_t j = 0; j < n; ++j)
+        if (state[At(j)] == kTaken) cover.push_back(j);
+    for (blockAt = 0; blockAt < blockParts.size(); ++blockAt) {
+        if (progress->due()) ShowBlockProgress(0, -1, 0);
         // The blocks share the time left; a block past it still returns a cover.
         SolveLimits partLimits;
         if (limitSeconds > 0)
             partLimits.seconds =
                 std::max(limitSeconds - (static_cast<double>(ProcessCpuSeconds()) - startSeconds), 1e-3);
-        FastCover solver(part);
+        FastCover solver(blockParts[blockAt]);
+        solver.whole = this;
+        solver.progress = progress;
         const SolveOutcome solved = solver.Solve(partLimits);
         stats.nodes += solver.SearchStats().nodes;
         stats.steps += solver.SearchStats().steps;
         stats.refinements += solver.SearchStats().refinements;
+        const std::vector<std::int32_t>& columns = columnsOfBlock[blockAt];
         for (const std::int32_t k : solved.columns) cover.push_back(columns[At(k)]);
-        bound += solved.lowerBound;
+        blockCost += solved.cost;
+        blockBound += solved.lowerBound;
         proven = proven && solved.proven;
         stopped = stopped || solved.stopped;
     }
+    const std::int64_t bound = blockBound;
+    blockParts.clear();
     std::sort(cover.begin(), cover.end());
     result.cost = 0;
     for (const std::int32_t j : cover) result.cost += matrix.costs[At(j)];
@@ -249,6 +343,38 @@ bool FastCover::SolveBlocks(SolveOutcome& result) {
     result.proven = proven;
     result.stopped = stopped;
     return true;
+}
+
+void FastCover::EndProgress() {
+    if (ownProgress == nullptr) return;
+    ownProgress.reset();
+    progress = nullptr;
+}
+
+void FastCover::ShowProgress(std::uint64_t nodes, std::int64_t cover, std::int64_t bound) {
+    if (whole == nullptr)
+        progress->show(nodes, cover, bound);
+    else
+        whole->ShowBlockProgress(nodes, cover, bound);
+}
+
+void FastCover::ShowBlockProgress(std::uint64_t nodes, std::int64_t cover, std::int64_t bound) {
+    std::int64_t total = blockCost + (cover >= 0 ? cover : BlockGreedyCost(blockAt));
+    for (std::size_t b = blockAt + 1; b < blockParts.size(); ++b) total += BlockGreedyCost(b);
+    ShowProgress(stats.nodes + nodes, total, blockBound + bound);
+}
+
+std::int64_t FastCover::BlockGreedyCost(std::size_t b) {
+    // Priced only once the line is shown, so that a quick solve pays nothing.
+    if (blockGreedy[b] < 0) {
+        const CovMatrix& part = blockParts[b];
+        const std::vector<std::uint8_t> all(std::max(part.rows(), part.columns()), 1);
+        std::vector<double> price(part.costs.begin(), part.costs.end());
+        std::vector<std::int32_t> chosen;
+        blockGreedy[b] = greedy.Run(part, std::span(all).first(part.rows()), std::span(all).first(part.columns()),
+                                    price, chosen);
+    }
+    return blockGreedy[b];
 }
 
 FastCover::FastCover(const CovMatrix& problem)
@@ -661,14 +787,18 @@ std::int32_t FastCover::BranchColumn() const {
     return pick;
 }
 
+std::int64_t FastCover::OpenBound() const {
+    // The open nodes are the exclusion branches still to take and the node
+    // under way, inside the deepest frame's subtree; the root's bound holds
+    // for all of them.
+    std::int64_t bound = stack.empty() ? rootBound : stack.back().bound;
+    for (const Frame& f : stack)
+        if (!f.second) bound = std::min(bound, f.bound);
+    return std::min(std::max(bound, rootBound), upper);
+}
+
 bool FastCover::OutOfTime() {
-    if (progress && progress->due()) {
-        std::int64_t bound = upper;
-        for (const Frame& f : stack)
-            if (!f.second) bound = std::min(bound, f.bound);
-        if (!stack.empty()) bound = std::min(bound, stack.back().bound);
-        progress->show(stats.nodes, upper, bound);
-    }
+    if (progress != nullptr && progress->due()) ShowProgress(stats.nodes, haveBest ? upper : -1, OpenBound());
     if (limitSeconds <= 0) return false;
     const double now = static_cast<double>(ProcessCpuSeconds()) - startSeconds;
     if (now >= limitSeconds) stopped = true;
@@ -693,10 +823,12 @@ SolveOutcome FastCover::Solve(const SolveLimits& limits) {
         result.columns = std::move(cover);
         result.lowerBound = result.cost;
         result.proven = true;
+        EndProgress();
         return result;
     };
     std::vector<std::int32_t> cover;
-    if (m <= 64 && n <= 64) {
+    const bool small = m <= 64 && n <= 64;
+    if (small) {
         std::array<std::int32_t, 64> all{};
         for (std::int32_t k = 0; k < 64; ++k) all[At(k)] = k;
         if (SolveSmall(std::span(all).first(At(m)), std::span(all).first(At(n)), cover)) return solved(std::move(cover));
@@ -705,17 +837,26 @@ SolveOutcome FastCover::Solve(const SolveLimits& limits) {
     Prepare();
     limitSeconds = limits.seconds;
     startSeconds = static_cast<double>(ProcessCpuSeconds());
+    if (progress == nullptr) {
+        ownProgress = std::make_unique<SearchProgress>(limits.progress);
+        progress = ownProgress.get();
+    }
 
     ReduceRoot();
     BuildActive();
-    if (SolveBlocks(result)) return result;
-    if (openRows.size() <= 64 && activeCols.size() <= 64) {
+    if (SolveBlocks(result)) {
+        EndProgress();
+        return result;
+    }
+    // A second mask search pays only where the reductions took something
+    // away from a table the first one gave up on.
+    if (openRows.size() <= 64 && activeCols.size() <= 64 &&
+        (!small || openRows.size() < At(m) || activeCols.size() < At(n))) {
         for (std::int32_t j = 0; j < n; ++j)
             if (state[At(j)] == kTaken) cover.push_back(j);
         if (openRows.empty() || SolveSmall(openRows, activeCols, cover)) return solved(std::move(cover));
         cover.clear();
     }
-    progress = std::make_unique<SearchProgress>(limits.progress);
     {
         std::fill(scratchPrice.begin(), scratchPrice.end(), 0.0);
         scratchCover.clear();
@@ -728,7 +869,6 @@ SolveOutcome FastCover::Solve(const SolveLimits& limits) {
     }
 
     const auto ceilBound = [](double b) { return static_cast<std::int64_t>(std::ceil(b - kMargin)); };
-    std::int64_t rootBound = 0;
     Outcome outcome = Evaluate(true);
     rootBound = outcome == Outcome::kBranch ? ceilBound(nodeBound) : upper;
     // Where the bound stays far below the best cover the search cannot close
@@ -769,16 +909,13 @@ SolveOutcome FastCover::Solve(const SolveLimits& limits) {
         if (!resumed) break;
     }
 
-    progress.reset();
+    EndProgress();
     result.columns = best;
     result.cost = upper;
     result.stopped = stopped;
     result.proven = !stopped;
     if (stopped) {
-        std::int64_t bound = stack.empty() ? rootBound : stack.back().bound;
-        for (const Frame& f : stack)
-            if (!f.second) bound = std::min(bound, f.bound);
-        result.lowerBound = std::min(std::max(bound, rootBound), upper);
+        result.lowerBound = OpenBound();
     } else {
         result.lowerBound = upper;
     }

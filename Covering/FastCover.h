@@ -28,9 +28,9 @@
 //
 // Small problems (at most 64 rows and 64 columns, at the start or once the
 // root's reductions are done) skip all of that: a search on bit masks with
-// essential columns and a bound from rows that share no column solves them
-// with no set-up, and hands over to the full search only when it runs past
-// a few thousand nodes.
+// essential columns, column dominance and a dual-ascent bound whose residual
+// costs fix columns solves them with no set-up, and hands its best cover over
+// to the full search only when it runs past a few thousand nodes.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +58,9 @@ public:
     // of a known cover (the steps aim at it).
     std::int64_t RootBound(std::int64_t upper);
 
+    // Writes the progress line to this one instead of standard error.
+    void setProgress(SearchProgress* to) { progress = to; }
+
     struct Stats {
         std::uint64_t nodes = 0;
         std::uint64_t steps = 0;  // subgradient steps
@@ -79,6 +82,14 @@ private:
     // share no free column, solves each block as a problem of its own and
     // fills result; false for a single block.
     bool SolveBlocks(SolveOutcome& result);
+    // The progress line from this solver's nodes, best cover's cost (< 0: none yet)
+    // and bound; a block's solver has the whole problem's solver add the
+    // other blocks.
+    void ShowProgress(std::uint64_t nodes, std::int64_t cover, std::int64_t bound);
+    // The line from the current block's figures, with the blocks solved and
+    // still to solve added; those still to solve count their greedy covers.
+    void ShowBlockProgress(std::uint64_t nodes, std::int64_t cover, std::int64_t bound);
+    std::int64_t BlockGreedyCost(std::size_t b);
     void ReduceRoot();
     bool RowDominance();
     bool ColumnDominance();
@@ -103,6 +114,10 @@ private:
     std::int32_t BranchColumn() const;
     bool Cuts(double bound) const;
     bool OutOfTime();
+    // The least bound of the open nodes, the root's bound and the best cover's cost.
+    std::int64_t OpenBound() const;
+    // Clears the line of a progress object this solver made itself.
+    void EndProgress();
 
     const CovMatrix& matrix;  // read only; its lists are the row and column index
     std::int32_t m = 0, n = 0;
@@ -122,6 +137,7 @@ private:
     double nodeBound = 0;
 
     std::int64_t upper = 0;  // cost of the best cover; a node must beat it
+    std::int64_t rootBound = 0;  // the root's bound, rounded up, once it is known
     std::vector<std::int32_t> best;
     bool haveBest = false;
     bool wideGap = false;  // the greedy prices count only the rows still open
@@ -146,7 +162,17 @@ private:
 
     double limitSeconds = 0;
     double startSeconds = 0;
-    std::unique_ptr<SearchProgress> progress;  // during Solve
+    SearchProgress* progress = nullptr;  // during Solve: given, own, or the whole problem's
+    std::unique_ptr<SearchProgress> ownProgress;
+    FastCover* whole = nullptr;  // for a block's solver, the whole problem's solver
+
+    // During SolveBlocks: the blocks as problems of their own, the one being
+    // solved, the cost and bound of the cover so far (taken columns and the
+    // blocks before it), and each block's greedy cost (< 0: not yet priced).
+    std::vector<CovMatrix> blockParts;
+    std::size_t blockAt = 0;
+    std::int64_t blockCost = 0, blockBound = 0;
+    std::vector<std::int64_t> blockGreedy;
     bool stopped = false;
     Stats stats;
 };

@@ -159,6 +159,24 @@ TEST(FastCover, SmallAndReducedTablesMatchTheLagrangeanSearch) {
     }
 }
 
+// Tables of 64 rows and columns with about ten columns per row and unit or near
+// unit costs, where the mask search may run out of nodes: the full search
+// then goes on from the best cover the mask search found, to the optimum.
+TEST(FastCover, MaskSearchHandsOverToTheFullSearch) {
+    int handedOver = 0;
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        const CovMatrix m = test::randomCovMatrix(seed, 64, 64, 0.15, seed % 2 == 0 ? 1 : 3);
+        FastCover solver(m);
+        const SolveOutcome fast = solver.Solve(SolveLimits{});
+        handedOver += solver.SearchStats().steps > 0 ? 1 : 0;
+        ASSERT_TRUE(test::covers(m, fast.columns)) << "seed " << seed;
+        EXPECT_EQ(fast.cost, test::costOf(m, fast.columns)) << "seed " << seed;
+        EXPECT_EQ(fast.cost, Solve(m, 3).cost) << "seed " << seed;
+        EXPECT_TRUE(fast.proven) << "seed " << seed;
+    }
+    EXPECT_GT(handedOver, 0);
+}
+
 // Blocks of rows that share no column, their rows and columns shuffled
 // together into one table of more than 64 columns: the optimum is the sum of
 // the blocks' exhaustive optima, with unit costs, costs up to 30, and costs

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Covering/Aura.h"
+#include "Covering/FastCover.h"
 #include "Covering/LagBaBCover.h"
 #include "Support/CoveringFixtures.h"
 
@@ -70,6 +71,43 @@ TEST(SearchProgress, NothingShownLeavesNothingToClear) {
     std::fclose(sink);
 }
 
+// The lines written to sink, each checked for the one format "nodes N  best
+// B  bound L   ", a bound no higher than the optimum nor the best cover, and
+// the line cleared at the end.
+std::size_t checkedLines(std::FILE* sink, std::int64_t optimum) {
+    std::string text = contents(sink);
+    EXPECT_GE(text.size(), kCleared.size());
+    if (text.size() < kCleared.size()) return 0;
+    EXPECT_EQ(text.substr(text.size() - kCleared.size()), kCleared);
+    text.resize(text.size() - kCleared.size());
+    EXPECT_FALSE(text.empty());
+    if (text.empty()) return 0;
+    EXPECT_EQ(text.front(), '\r');
+    const auto isNumber = [](const std::string& x) {
+        return !x.empty() && x.find_first_not_of("0123456789") == std::string::npos;
+    };
+    std::size_t lines = 0;
+    std::uint64_t lastNodes = 0;
+    std::istringstream all(text.substr(1));
+    for (std::string piece; std::getline(all, piece, '\r');) {
+        std::istringstream in(piece);
+        std::string nodesWord, count, bestWord, best, boundWord, bound;
+        in >> nodesWord >> count >> bestWord >> best >> boundWord >> bound;
+        EXPECT_EQ(piece, "nodes " + count + "  best " + best + "  bound " + bound + "   ");
+        EXPECT_TRUE(isNumber(count) && isNumber(bound) && (best == "-" || isNumber(best))) << piece;
+        if (!isNumber(count) || !isNumber(bound)) continue;
+        EXPECT_GE(std::stoull(count), lastNodes);
+        lastNodes = std::stoull(count);
+        EXPECT_LE(std::stoll(bound), optimum);
+        if (isNumber(best)) {
+            EXPECT_LE(std::stoll(bound), std::stoll(best));
+            EXPECT_GE(std::stoll(best), optimum);
+        }
+        ++lines;
+    }
+    return lines;
+}
+
 // Every line the searches write has the one format, a bound no higher than
 // the optimum and no higher than the best cover; the covers stay the same.
 TEST(SearchProgress, ExactSearchesShowTheirNodesBestCoverAndBound) {
@@ -100,31 +138,66 @@ TEST(SearchProgress, ExactSearchesShowTheirNodesBestCoverAndBound) {
         }
         EXPECT_EQ(shown, plain);
         ASSERT_GE(nodes, 32u) << "too small a search to show anything";
-        std::string text = contents(sink);
-        ASSERT_GE(text.size(), kCleared.size());
-        EXPECT_EQ(text.substr(text.size() - kCleared.size()), kCleared);
-        text.resize(text.size() - kCleared.size());
-        // Each line starts with a carriage return: "nodes N  best B  bound L   ".
-        ASSERT_FALSE(text.empty());
-        ASSERT_EQ(text.front(), '\r');
-        const auto isNumber = [](const std::string& x) {
-            return !x.empty() && x.find_first_not_of("0123456789") == std::string::npos;
-        };
-        std::size_t lines = 0;
-        std::istringstream all(text.substr(1));
-        for (std::string piece; std::getline(all, piece, '\r');) {
-            std::istringstream in(piece);
-            std::string nodesWord, count, bestWord, best, boundWord, bound;
-            in >> nodesWord >> count >> bestWord >> best >> boundWord >> bound;
-            EXPECT_EQ(piece, "nodes " + count + "  best " + best + "  bound " + bound + "   ");
-            ASSERT_TRUE(isNumber(count) && isNumber(bound) && (best == "-" || isNumber(best))) << piece;
-            EXPECT_LE(std::stoll(bound), optimum);
-            if (best != "-") {
-                EXPECT_LE(std::stoll(bound), std::stoll(best));
-            }
-            ++lines;
+        EXPECT_EQ(checkedLines(sink, optimum), nodes / 16);
+        std::fclose(sink);
+    }
+}
+
+// A table whose rows fall into blocks that share no column, rows and columns
+// of the blocks taken in turn: the blocks' optima add up.
+CovMatrix blockTable(const std::vector<CovMatrix>& blocks) {
+    std::uint32_t rows = 0, columns = 0;
+    for (const CovMatrix& b : blocks) {
+        rows += b.rows();
+        columns += b.columns();
+    }
+    CovMatrixBuilder entries(rows, columns);
+    std::uint32_t row = 0, column = 0;
+    for (const CovMatrix& b : blocks) {
+        for (std::uint32_t r = 0; r < b.rows(); ++r)
+            for (const std::uint32_t c : b.columnsOf(r)) entries.set(row + r, column + c);
+        row += b.rows();
+        column += b.columns();
+    }
+    CovMatrix m = entries.build();
+    column = 0;
+    for (const CovMatrix& b : blocks)
+        for (const std::int32_t cost : b.costs) m.costs[column++] = cost;
+    return m;
+}
+
+// The fast exact method shows the same line while it searches one table and
+// while it solves blocks one after another, where the line adds up the
+// blocks: the nodes of all, the bound of those solved and of the current
+// one, the best cover of each (or its greedy cover before it has one).
+TEST(SearchProgress, FastCoverShowsTheWholeTableWhileSolvingItsBlocks) {
+    struct Case {
+        const char* name;
+        std::vector<CovMatrix> blocks;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"one table", {test::randomCovMatrix(7, 80, 50, 0.07, 30)}});
+    cases.push_back({"blocks", {}});
+    for (std::uint32_t b = 0; b < 4; ++b) cases.back().blocks.push_back(test::randomCovMatrix(20 + b, 70, 80, 0.05, 30));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CovMatrix m = blockTable(c.blocks);
+        std::int64_t optimum = 0;
+        for (const CovMatrix& b : c.blocks) optimum += test::costOf(b, LagBaBCover(b).Solve());
+        const SolveOutcome plain = FastCover(m).Solve(SolveLimits{});
+        EXPECT_EQ(plain.cost, optimum);
+        std::FILE* sink = std::tmpfile();
+        ASSERT_NE(sink, nullptr);
+        double now = 0;
+        SolveOutcome shown;
+        {
+            SearchProgress progress([&] { return now += 1; }, sink);
+            FastCover solver(m);
+            solver.setProgress(&progress);
+            shown = solver.Solve(SolveLimits{});
         }
-        EXPECT_EQ(lines, nodes / 16);
+        EXPECT_EQ(shown.columns, plain.columns);
+        EXPECT_GT(checkedLines(sink, optimum), 0u);
         std::fclose(sink);
     }
 }
