@@ -4,15 +4,14 @@
 // a repeat of what the first one leads to.
 //
 // A term is held as its four bit planes (input values and don't cares,
-// output values and don't cares), which name its rows one to one, in a flat
-// array with an open-addressed table of term numbers over it: a few words a
-// term, where a string key costs a heap block and a hash node each.
+// output values and don't cares), which name its rows one to one.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "Kernel/PLA.h"
+#include "Kernel/WordKeyTable.h"
 
 namespace kaon {
 
@@ -28,15 +27,10 @@ public:
 private:
     // Copies t's planes into key, its last words cut to the width.
     void makeKey(const Term& t);
-    std::uint64_t hashOfKey() const noexcept;
-    bool heldAt(std::uint32_t term) const noexcept;
-    void grow();
 
     std::uint32_t nInputs = 0, nOutputs = 0;  // the width of the terms held
-    std::size_t recordWords = 0;              // words per term in records
-    std::uint32_t count = 0;                  // terms held
-    std::vector<std::uint32_t> records;       // term k at k * recordWords
-    std::vector<std::uint32_t> slots;         // 1 + term number, 0 for free; a power of two long
+    std::size_t expected = 0;                 // terms the table is sized for at the first one
+    WordKeyTable held;
     std::vector<std::uint32_t> key;           // scratch: the planes of the term looked up
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Kernel/Cube.h"
+#include "Kernel/WordKeyTable.h"
 
 namespace kaon {
 
@@ -30,18 +31,12 @@ public:
         return (known[answerWords + output / 32] & bit) != 0 ? Answer::Implicant : Answer::NotImplicant;
     }
     void Record(std::size_t entry, std::uint32_t output, bool implicant) noexcept;
-    std::size_t size() const noexcept { return entries; }
+    std::size_t size() const noexcept { return cubes.size(); }
 
 private:
-    std::size_t SlotOf(const std::uint32_t* key) const noexcept;
-    void Grow();
-
-    std::size_t keyWords;      // a packed cube (CubeStd::pack)
-    std::size_t answerWords;   // one plane of output bits
-    std::size_t entries = 0;
-    std::vector<std::uint32_t> keys;     // per entry its packed cube
+    std::size_t answerWords;             // one plane of output bits
+    WordKeyTable cubes;                  // packed cubes (CubeStd::pack)
     std::vector<std::uint32_t> answers;  // per entry: outputs known, then outputs that are implicants
-    std::vector<std::uint32_t> table;    // open addressing, entry + 1 (0 empty), a power of two long
     std::vector<std::uint32_t> packed;   // scratch: the cube looked up
 };
 
