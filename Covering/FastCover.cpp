@@ -57,7 +57,9 @@ int Members(std::uint64_t set) {
     return static_cast<int>((set * 0x0101010101010101u) >> 56);
 }
 
-class MaskSearch {
+}  // namespace
+
+class FastCover::MaskSearch {
 public:
     std::array<std::uint64_t, 64> rowCols{}, colRows{};
     std::array<std::int64_t, 64> cost{};
@@ -94,7 +96,7 @@ private:
     bool gaveUp = false;
 };
 
-bool MaskSearch::Reduce(std::uint64_t& open, std::uint64_t& allowed, std::uint64_t& taken, std::int64_t& spent) {
+bool FastCover::MaskSearch::Reduce(std::uint64_t& open, std::uint64_t& allowed, std::uint64_t& taken, std::int64_t& spent) {
     for (;;) {
         for (bool changed = true; changed;) {
             changed = false;
@@ -141,7 +143,7 @@ bool MaskSearch::Reduce(std::uint64_t& open, std::uint64_t& allowed, std::uint64
     }
 }
 
-std::int64_t MaskSearch::DualBound(std::uint64_t open, std::uint64_t allowed) {
+std::int64_t FastCover::MaskSearch::DualBound(std::uint64_t open, std::uint64_t allowed) {
     for (std::uint64_t rest = allowed; rest != 0; rest &= rest - 1) residual[At(First(rest))] = cost[At(First(rest))];
     std::array<std::uint64_t, 65> byCount{};
     int most = 0;
@@ -162,7 +164,7 @@ std::int64_t MaskSearch::DualBound(std::uint64_t open, std::uint64_t allowed) {
     return bound;
 }
 
-void MaskSearch::Search(std::uint64_t open, std::uint64_t allowed, std::uint64_t taken, std::int64_t spent) {
+void FastCover::MaskSearch::Search(std::uint64_t open, std::uint64_t allowed, std::uint64_t taken, std::int64_t spent) {
     if (++nodes > kSmallNodes) {
         gaveUp = true;
         return;
@@ -220,27 +222,111 @@ void MaskSearch::Search(std::uint64_t open, std::uint64_t allowed, std::uint64_t
     }
 }
 
+namespace {
+
+// The rows of a table of at most 128 columns, each a set of its columns.
+class ColumnSet {
+public:
+    void add(int j) { word[At(j >> 6)] |= std::uint64_t{1} << (j & 63); }
+    bool has(int j) const { return (word[At(j >> 6)] >> (j & 63) & 1) != 0; }
+    bool empty() const { return (word[0] | word[1]) == 0; }
+    int size() const { return Members(word[0]) + Members(word[1]); }
+    bool within(const ColumnSet& other) const {
+        return (word[0] & ~other.word[0]) == 0 && (word[1] & ~other.word[1]) == 0;
+    }
+    bool meets(const ColumnSet& other) const { return ((word[0] & other.word[0]) | (word[1] & other.word[1])) != 0; }
+    void keep(const ColumnSet& other) {
+        word[0] &= other.word[0];
+        word[1] &= other.word[1];
+    }
+    void drop(const ColumnSet& other) {
+        word[0] &= ~other.word[0];
+        word[1] &= ~other.word[1];
+    }
+    void join(const ColumnSet& other) {
+        word[0] |= other.word[0];
+        word[1] |= other.word[1];
+    }
+    template <class Visit>
+    void each(Visit visit) const {
+        for (std::size_t w = 0; w < 2; ++w)
+            for (std::uint64_t rest = word[w]; rest != 0; rest &= rest - 1)
+                visit(static_cast<int>(w * 64) + std::countr_zero(rest));
+    }
+
+private:
+    std::array<std::uint64_t, 2> word{};
+};
+
+// The row sets that the narrow reductions keep before they give the table up
+// to the full search: past this the quadratic row dominance costs more than
+// the full search's own reductions.
+constexpr std::size_t kNarrowRows = 256;
+
+// Takes essential columns and drops covered and dominated rows and dominated
+// columns on the row sets of rows, until at most 64 rows and 64 columns are
+// left or nothing changes; false when more are left then.
+bool ReduceNarrow(std::span<const std::int32_t> cost, std::vector<ColumnSet>& rows, ColumnSet& allowed,
+                  ColumnSet& taken) {
+    std::array<ColumnSet, 128> shared{};  // per column: the columns meeting every open row it meets
+    std::array<bool, 128> hit{};
+    for (;;) {
+        // Essentials, then the rows they cover go.
+        bool changed = false;
+        for (ColumnSet& r : rows) {
+            r.keep(allowed);
+            if (r.size() != 1 || r.within(taken)) continue;
+            taken.join(r);
+            changed = true;
+        }
+        allowed.drop(taken);
+        std::erase_if(rows, [&](const ColumnSet& r) { return r.meets(taken); });
+        // A row containing another row's columns goes; of equal rows, all but the first.
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const ColumnSet& a, const ColumnSet& b) { return a.size() < b.size(); });
+        std::size_t kept = 0;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            if (rows[r].empty()) return false;
+            bool inside = false;
+            for (std::size_t k = 0; k < kept && !inside; ++k) inside = rows[k].within(rows[r]);
+            if (inside) continue;
+            if (kept == kNarrowRows) return false;
+            rows[kept++] = rows[r];
+        }
+        changed = changed || kept < rows.size();
+        rows.resize(kept);
+        if (rows.size() <= 64 && allowed.size() <= 64) return true;
+        // Column j goes when another column k meets all its rows at no more
+        // cost; of two columns of equal cost and rows, the later one.
+        allowed.each([&](int j) {
+            shared[At(j)] = allowed;
+            hit[At(j)] = false;
+        });
+        for (const ColumnSet& r : rows)
+            r.each([&](int j) {
+                shared[At(j)].keep(r);
+                hit[At(j)] = true;
+            });
+        ColumnSet dropped;
+        allowed.each([&](int j) {
+            bool dominated = !hit[At(j)];
+            shared[At(j)].each([&](int k) {
+                if (dominated || k == j || dropped.has(k) || cost[At(k)] > cost[At(j)]) return;
+                dominated = cost[At(k)] < cost[At(j)] || !shared[At(k)].has(j) || k < j;
+            });
+            if (dominated) dropped.add(j);
+        });
+        if (!dropped.empty()) changed = true;
+        allowed.drop(dropped);
+        if (!changed) return false;
+    }
+}
+
 }  // namespace
 
-bool FastCover::SolveSmall(std::span<const std::int32_t> rows, std::span<const std::int32_t> columns,
-                           std::vector<std::int32_t>& cover) {
-    MaskSearch search;
-    // rows and columns are increasing; a row's local number is its place among them.
-    const auto localRow = [&](std::int32_t i) {
-        return static_cast<int>(std::lower_bound(rows.begin(), rows.end(), i) - rows.begin());
-    };
-    std::uint64_t open = 0;
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-        const std::int32_t j = columns[k];
-        search.cost[k] = matrix.costs[At(j)];
-        for (const std::int32_t i : matrix.rowsOf(j)) {
-            const auto r = static_cast<std::size_t>(localRow(i));
-            if (r == rows.size() || rows[r] != i) continue;
-            search.colRows[k] |= std::uint64_t{1} << r;
-            search.rowCols[r] |= std::uint64_t{1} << k;
-        }
-    }
-    open = rows.size() == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << rows.size()) - 1;
+bool FastCover::FinishSmall(MaskSearch& search, std::size_t rows, std::span<const std::int32_t> columns,
+                            std::vector<std::int32_t>& cover) {
+    const std::uint64_t open = rows == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << rows) - 1;
     const std::uint64_t allowed = columns.size() == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << columns.size()) - 1;
     const bool solved = search.Run(open, allowed);
     stats.nodes += search.nodes;
@@ -254,6 +340,56 @@ bool FastCover::SolveSmall(std::span<const std::int32_t> rows, std::span<const s
     for (const std::int32_t j : cover) cost += matrix.costs[At(j)];
     Offer(cost, cover);
     cover.resize(fixedEnd);
+    return false;
+}
+
+bool FastCover::SolveSmall(std::span<const std::int32_t> rows, std::span<const std::int32_t> columns,
+                           std::vector<std::int32_t>& cover) {
+    MaskSearch search;
+    // rows and columns are increasing; a row's local number is its place among them.
+    const auto localRow = [&](std::int32_t i) {
+        return static_cast<int>(std::lower_bound(rows.begin(), rows.end(), i) - rows.begin());
+    };
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const std::int32_t j = columns[k];
+        search.cost[k] = matrix.costs[At(j)];
+        for (const std::int32_t i : matrix.rowsOf(j)) {
+            const auto r = static_cast<std::size_t>(localRow(i));
+            if (r == rows.size() || rows[r] != i) continue;
+            search.colRows[k] |= std::uint64_t{1} << r;
+            search.rowCols[r] |= std::uint64_t{1} << k;
+        }
+    }
+    return FinishSmall(search, rows.size(), columns, cover);
+}
+
+bool FastCover::SolveNarrow(std::vector<std::int32_t>& cover) {
+    std::vector<ColumnSet> rows(At(m));
+    ColumnSet allowed, taken;
+    for (std::int32_t j = 0; j < n; ++j) {
+        allowed.add(j);
+        for (const std::int32_t i : matrix.rowsOf(j)) rows[At(i)].add(j);
+    }
+    if (!ReduceNarrow(matrix.costs, rows, allowed, taken)) return false;
+    taken.each([&](int j) { cover.push_back(j); });
+    if (rows.empty()) return true;
+    std::array<std::int32_t, 64> columns{};
+    std::array<int, 128> local{};
+    std::size_t count = 0;
+    allowed.each([&](int j) {
+        local[At(j)] = static_cast<int>(count);
+        columns[count++] = j;
+    });
+    MaskSearch search;
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        rows[r].each([&](int j) {
+            const int k = local[At(j)];
+            search.rowCols[r] |= std::uint64_t{1} << k;
+            search.colRows[At(k)] |= std::uint64_t{1} << r;
+        });
+    for (std::size_t k = 0; k < count; ++k) search.cost[k] = matrix.costs[At(columns[k])];
+    if (FinishSmall(search, rows.size(), std::span(columns).first(count), cover)) return true;
+    cover.clear();
     return false;
 }
 
@@ -833,6 +969,8 @@ SolveOutcome FastCover::Solve(const SolveLimits& limits) {
         for (std::int32_t k = 0; k < 64; ++k) all[At(k)] = k;
         if (SolveSmall(std::span(all).first(At(m)), std::span(all).first(At(n)), cover)) return solved(std::move(cover));
         cover.clear();
+    } else if (n <= 128 && SolveNarrow(cover)) {
+        return solved(std::move(cover));
     }
     Prepare();
     limitSeconds = limits.seconds;

@@ -178,7 +178,7 @@ TEST(SearchProgress, FastCoverShowsTheWholeTableWhileSolvingItsBlocks) {
     std::vector<Case> cases;
     cases.push_back({"one table", {test::randomCovMatrix(7, 80, 50, 0.07, 30)}});
     cases.push_back({"blocks", {}});
-    for (std::uint32_t b = 0; b < 4; ++b) cases.back().blocks.push_back(test::randomCovMatrix(20 + b, 70, 80, 0.05, 30));
+    for (std::uint32_t b = 0; b < 4; ++b) cases.back().blocks.push_back(test::randomCovMatrix(20 + b, 70, 130, 0.04, 30));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CovMatrix m = blockTable(c.blocks);
