@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Covering/FastCoverMask.h"
 #include "Kernel/CpuTime.h"
 #include "Kernel/Exceptions.h"
 
@@ -42,289 +43,9 @@ constexpr double kBranchTarget = 0.75;
 
 std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
-// The mask search: rows and columns numbered from 0 to 63, a set of either
-// one word. Past this many nodes it gives up and hands its best cover over;
-// the tables it solves need a few dozen to a few hundred.
-constexpr std::uint64_t kSmallNodes = 2000;
-
-// The number of members of a set, word-wise: the product is built for any
-// x86-64, whose popcount instruction it may not assume, and the library call
-// that std::popcount becomes there costs more than these few operations.
-int Members(std::uint64_t set) {
-    set -= (set >> 1) & 0x5555555555555555u;
-    set = (set & 0x3333333333333333u) + ((set >> 2) & 0x3333333333333333u);
-    set = (set + (set >> 4)) & 0x0f0f0f0f0f0f0f0fu;
-    return static_cast<int>((set * 0x0101010101010101u) >> 56);
-}
-
 }  // namespace
 
-class FastCover::MaskSearch {
-public:
-    std::array<std::uint64_t, 64> rowCols{}, colRows{};
-    std::array<std::int64_t, 64> cost{};
-
-    // The cheapest set of allowed columns covering the open rows; false when
-    // the search gave up or no such set exists. best then holds the cheapest
-    // cover found, if any (found).
-    bool Run(std::uint64_t open, std::uint64_t allowed) {
-        Search(open, allowed, 0, 0);
-        return !gaveUp && found;
-    }
-    std::uint64_t best = 0;
-    std::int64_t bestCost = std::numeric_limits<std::int64_t>::max();
-    bool found = false;
-    std::uint64_t nodes = 0;
-
-private:
-    static int First(std::uint64_t set) { return std::countr_zero(set); }
-    static std::uint64_t Bit(int k) { return std::uint64_t{1} << k; }
-
-    // Takes the columns of rows left with one allowed column, and drops the
-    // allowed columns that miss every open row or that another allowed
-    // column covers at no more cost, until neither changes anything; false
-    // when a row has no column left.
-    bool Reduce(std::uint64_t& open, std::uint64_t& allowed, std::uint64_t& taken, std::int64_t& spent);
-    // A lower bound on the cost of covering the open rows: rows in order of
-    // fewest columns each raise their price to the least residual cost of
-    // their columns (a feasible solution of the dual of the LP relaxation);
-    // residual holds what is left of each column's cost.
-    std::int64_t DualBound(std::uint64_t open, std::uint64_t allowed);
-    void Search(std::uint64_t open, std::uint64_t allowed, std::uint64_t taken, std::int64_t spent);
-
-    std::array<std::int64_t, 64> residual{};
-    bool gaveUp = false;
-};
-
-bool FastCover::MaskSearch::Reduce(std::uint64_t& open, std::uint64_t& allowed, std::uint64_t& taken, std::int64_t& spent) {
-    for (;;) {
-        for (bool changed = true; changed;) {
-            changed = false;
-            for (std::uint64_t rest = open; rest != 0; rest &= rest - 1) {
-                const int i = First(rest);
-                if ((open & Bit(i)) == 0) continue;
-                const std::uint64_t columns = rowCols[At(i)] & allowed;
-                if (columns == 0) return false;
-                if ((columns & (columns - 1)) != 0) continue;
-                const int j = First(columns);
-                taken |= columns;
-                allowed &= ~columns;
-                spent += cost[At(j)];
-                open &= ~colRows[At(j)];
-                changed = true;
-            }
-        }
-        // Only a dominated column that meets an open row can leave a row
-        // with one column; the rest go quietly.
-        if (open == 0) return true;
-        bool dropped = false;
-        for (std::uint64_t rest = allowed; rest != 0; rest &= rest - 1) {
-            const int j = First(rest);
-            const std::uint64_t rows = colRows[At(j)] & open;
-            if (rows == 0) {
-                allowed &= ~Bit(j);
-                continue;
-            }
-            // A dominating column shares every one of j's rows, so those of
-            // j's first row are the only candidates. Of two equal columns of
-            // equal cost the later one goes.
-            for (std::uint64_t others = rowCols[At(First(rows))] & allowed & ~Bit(j); others != 0;
-                 others &= others - 1) {
-                const int k = First(others);
-                const std::uint64_t kRows = colRows[At(k)] & open;
-                if ((rows & ~kRows) != 0 || cost[At(k)] > cost[At(j)]) continue;
-                if (cost[At(k)] == cost[At(j)] && kRows == rows && k > j) continue;
-                allowed &= ~Bit(j);
-                dropped = true;
-                break;
-            }
-        }
-        if (!dropped) return true;
-    }
-}
-
-std::int64_t FastCover::MaskSearch::DualBound(std::uint64_t open, std::uint64_t allowed) {
-    for (std::uint64_t rest = allowed; rest != 0; rest &= rest - 1) residual[At(First(rest))] = cost[At(First(rest))];
-    std::array<std::uint64_t, 65> byCount{};
-    int most = 0;
-    for (std::uint64_t rest = open; rest != 0; rest &= rest - 1) {
-        const int count = Members(rowCols[At(First(rest))] & allowed);
-        byCount[At(count)] |= Bit(First(rest));
-        most = std::max(most, count);
-    }
-    std::int64_t bound = 0;
-    for (int count = 1; count <= most; ++count)
-        for (std::uint64_t rest = byCount[At(count)]; rest != 0; rest &= rest - 1) {
-            const std::uint64_t columns = rowCols[At(First(rest))] & allowed;
-            std::int64_t price = std::numeric_limits<std::int64_t>::max();
-            for (std::uint64_t c = columns; c != 0; c &= c - 1) price = std::min(price, residual[At(First(c))]);
-            for (std::uint64_t c = columns; c != 0; c &= c - 1) residual[At(First(c))] -= price;
-            bound += price;
-        }
-    return bound;
-}
-
-void FastCover::MaskSearch::Search(std::uint64_t open, std::uint64_t allowed, std::uint64_t taken, std::int64_t spent) {
-    if (++nodes > kSmallNodes) {
-        gaveUp = true;
-        return;
-    }
-    std::int64_t bound = 0;
-    for (;;) {
-        if (!Reduce(open, allowed, taken, spent) || spent >= bestCost) return;
-        if (open == 0) {
-            bestCost = spent;
-            best = taken;
-            found = true;
-            return;
-        }
-        bound = spent + DualBound(open, allowed);
-        if (bound >= bestCost) return;
-        // A cover with column j costs at least bound + its residual cost.
-        std::uint64_t fixed = 0;
-        for (std::uint64_t rest = allowed; rest != 0; rest &= rest - 1)
-            if (bound + residual[At(First(rest))] >= bestCost) fixed |= Bit(First(rest));
-        if (fixed == 0) break;
-        allowed &= ~fixed;
-    }
-    // The branch: the row with the fewest columns.
-    int row = First(open);
-    int fewest = 65;
-    for (std::uint64_t rest = open; rest != 0; rest &= rest - 1) {
-        const int count = Members(rowCols[At(First(rest))] & allowed);
-        if (count < fewest) {
-            fewest = count;
-            row = First(rest);
-        }
-    }
-    // Its columns, least residual cost first, then cheapest per open row;
-    // each branch forbids the columns tried before it.
-    std::array<int, 64> order{};
-    std::array<int, 64> reach{};
-    std::array<std::int64_t, 64> slack{};
-    int count = 0;
-    for (std::uint64_t columns = rowCols[At(row)] & allowed; columns != 0; columns &= columns - 1) {
-        const int j = First(columns);
-        reach[At(j)] = Members(colRows[At(j)] & open);
-        slack[At(j)] = residual[At(j)];
-        order[At(count++)] = j;
-    }
-    std::sort(order.begin(), order.begin() + count, [&](int a, int b) {
-        if (slack[At(a)] != slack[At(b)]) return slack[At(a)] < slack[At(b)];
-        const std::int64_t left = cost[At(a)] * reach[At(b)], right = cost[At(b)] * reach[At(a)];
-        return left != right ? left < right : a < b;
-    });
-    for (int k = 0; k < count; ++k) {
-        const int j = order[At(k)];
-        Search(open & ~colRows[At(j)], allowed & ~Bit(j), taken | Bit(j), spent + cost[At(j)]);
-        if (gaveUp) return;
-        allowed &= ~Bit(j);
-    }
-}
-
-namespace {
-
-// The rows of a table of at most 128 columns, each a set of its columns.
-class ColumnSet {
-public:
-    void add(int j) { word[At(j >> 6)] |= std::uint64_t{1} << (j & 63); }
-    bool has(int j) const { return (word[At(j >> 6)] >> (j & 63) & 1) != 0; }
-    bool empty() const { return (word[0] | word[1]) == 0; }
-    int size() const { return Members(word[0]) + Members(word[1]); }
-    bool within(const ColumnSet& other) const {
-        return (word[0] & ~other.word[0]) == 0 && (word[1] & ~other.word[1]) == 0;
-    }
-    bool meets(const ColumnSet& other) const { return ((word[0] & other.word[0]) | (word[1] & other.word[1])) != 0; }
-    void keep(const ColumnSet& other) {
-        word[0] &= other.word[0];
-        word[1] &= other.word[1];
-    }
-    void drop(const ColumnSet& other) {
-        word[0] &= ~other.word[0];
-        word[1] &= ~other.word[1];
-    }
-    void join(const ColumnSet& other) {
-        word[0] |= other.word[0];
-        word[1] |= other.word[1];
-    }
-    template <class Visit>
-    void each(Visit visit) const {
-        for (std::size_t w = 0; w < 2; ++w)
-            for (std::uint64_t rest = word[w]; rest != 0; rest &= rest - 1)
-                visit(static_cast<int>(w * 64) + std::countr_zero(rest));
-    }
-
-private:
-    std::array<std::uint64_t, 2> word{};
-};
-
-// The row sets that the narrow reductions keep before they give the table up
-// to the full search: past this the quadratic row dominance costs more than
-// the full search's own reductions.
-constexpr std::size_t kNarrowRows = 256;
-
-// Takes essential columns and drops covered and dominated rows and dominated
-// columns on the row sets of rows, until at most 64 rows and 64 columns are
-// left or nothing changes; false when more are left then.
-bool ReduceNarrow(std::span<const std::int32_t> cost, std::vector<ColumnSet>& rows, ColumnSet& allowed,
-                  ColumnSet& taken) {
-    std::array<ColumnSet, 128> shared{};  // per column: the columns meeting every open row it meets
-    std::array<bool, 128> hit{};
-    for (;;) {
-        // Essentials, then the rows they cover go.
-        bool changed = false;
-        for (ColumnSet& r : rows) {
-            r.keep(allowed);
-            if (r.size() != 1 || r.within(taken)) continue;
-            taken.join(r);
-            changed = true;
-        }
-        allowed.drop(taken);
-        std::erase_if(rows, [&](const ColumnSet& r) { return r.meets(taken); });
-        // A row containing another row's columns goes; of equal rows, all but the first.
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const ColumnSet& a, const ColumnSet& b) { return a.size() < b.size(); });
-        std::size_t kept = 0;
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-            if (rows[r].empty()) return false;
-            bool inside = false;
-            for (std::size_t k = 0; k < kept && !inside; ++k) inside = rows[k].within(rows[r]);
-            if (inside) continue;
-            if (kept == kNarrowRows) return false;
-            rows[kept++] = rows[r];
-        }
-        changed = changed || kept < rows.size();
-        rows.resize(kept);
-        if (rows.size() <= 64 && allowed.size() <= 64) return true;
-        // Column j goes when another column k meets all its rows at no more
-        // cost; of two columns of equal cost and rows, the later one.
-        allowed.each([&](int j) {
-            shared[At(j)] = allowed;
-            hit[At(j)] = false;
-        });
-        for (const ColumnSet& r : rows)
-            r.each([&](int j) {
-                shared[At(j)].keep(r);
-                hit[At(j)] = true;
-            });
-        ColumnSet dropped;
-        allowed.each([&](int j) {
-            bool dominated = !hit[At(j)];
-            shared[At(j)].each([&](int k) {
-                if (dominated || k == j || dropped.has(k) || cost[At(k)] > cost[At(j)]) return;
-                dominated = cost[At(k)] < cost[At(j)] || !shared[At(k)].has(j) || k < j;
-            });
-            if (dominated) dropped.add(j);
-        });
-        if (!dropped.empty()) changed = true;
-        allowed.drop(dropped);
-        if (!changed) return false;
-    }
-}
-
-}  // namespace
-
-bool FastCover::FinishSmall(MaskSearch& search, std::size_t rows, std::span<const std::int32_t> columns,
+inline bool FastCover::FinishSmall(MaskSearch& search, std::size_t rows, std::span<const std::int32_t> columns,
                             std::vector<std::int32_t>& cover) {
     const std::uint64_t open = rows == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << rows) - 1;
     const std::uint64_t allowed = columns.size() == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << columns.size()) - 1;
@@ -364,31 +85,25 @@ bool FastCover::SolveSmall(std::span<const std::int32_t> rows, std::span<const s
 }
 
 bool FastCover::SolveNarrow(std::vector<std::int32_t>& cover) {
-    std::vector<ColumnSet> rows(At(m));
-    ColumnSet allowed, taken;
-    for (std::int32_t j = 0; j < n; ++j) {
-        allowed.add(j);
-        for (const std::int32_t i : matrix.rowsOf(j)) rows[At(i)].add(j);
+    if (m <= 64 && n <= 64) {
+        // The table as it is: its own numbers are the search's.
+        MaskSearch search;
+        std::array<std::int32_t, 64> all{};
+        for (std::int32_t j = 0; j < n; ++j) {
+            all[At(j)] = j;
+            search.cost[At(j)] = matrix.costs[At(j)];
+            for (const std::int32_t i : matrix.rowsOf(j)) {
+                search.colRows[At(j)] |= std::uint64_t{1} << i;
+                search.rowCols[At(i)] |= std::uint64_t{1} << j;
+            }
+        }
+        return FinishSmall(search, At(m), std::span(all).first(At(n)), cover);
     }
-    if (!ReduceNarrow(matrix.costs, rows, allowed, taken)) return false;
-    taken.each([&](int j) { cover.push_back(j); });
-    if (rows.empty()) return true;
-    std::array<std::int32_t, 64> columns{};
-    std::array<int, 128> local{};
-    std::size_t count = 0;
-    allowed.each([&](int j) {
-        local[At(j)] = static_cast<int>(count);
-        columns[count++] = j;
-    });
     MaskSearch search;
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        rows[r].each([&](int j) {
-            const int k = local[At(j)];
-            search.rowCols[r] |= std::uint64_t{1} << k;
-            search.colRows[At(k)] |= std::uint64_t{1} << r;
-        });
-    for (std::size_t k = 0; k < count; ++k) search.cost[k] = matrix.costs[At(columns[k])];
-    if (FinishSmall(search, rows.size(), std::span(columns).first(count), cover)) return true;
+    NarrowTable left;
+    if (!ReduceNarrow(matrix, search, left)) return false;
+    cover = std::move(left.taken);
+    if (left.rows == 0 || FinishSmall(search, left.rows, left.columns, cover)) return true;
     cover.clear();
     return false;
 }
@@ -964,13 +679,9 @@ SolveOutcome FastCover::Solve(const SolveLimits& limits) {
     };
     std::vector<std::int32_t> cover;
     const bool small = m <= 64 && n <= 64;
-    if (small) {
-        std::array<std::int32_t, 64> all{};
-        for (std::int32_t k = 0; k < 64; ++k) all[At(k)] = k;
-        if (SolveSmall(std::span(all).first(At(m)), std::span(all).first(At(n)), cover)) return solved(std::move(cover));
+    if (n <= 128) {
+        if (SolveNarrow(cover)) return solved(std::move(cover));
         cover.clear();
-    } else if (n <= 128 && SolveNarrow(cover)) {
-        return solved(std::move(cover));
     }
     Prepare();
     limitSeconds = limits.seconds;
