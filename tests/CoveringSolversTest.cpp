@@ -177,6 +177,51 @@ TEST(FastCover, MaskSearchHandsOverToTheFullSearch) {
     EXPECT_GT(handedOver, 0);
 }
 
+// More than 64 rows and 65 to 124 columns, where the extra rows contain other
+// rows and the extra columns are dominated (the per-output tables of
+// many-output files): the reductions on each row's set of columns leave the
+// whole problem to the mask search, with the Lagrangean search's cost.
+TEST(FastCover, NarrowTablesReduceToTheMaskSearch) {
+    for (std::uint32_t seed = 1; seed <= 16; ++seed) {
+        const CovMatrix base = test::randomCovMatrix(seed, 40, 60, 0.08, seed % 2 == 0 ? 1 : 20);
+        std::mt19937 gen(seed);
+        const auto draw = [&gen](std::uint32_t below) { return static_cast<std::uint32_t>(gen() % below); };
+        const std::uint32_t extraColumns = 5 + seed * 4 % 60, extraRows = 60 + seed * 10;
+        const std::uint32_t columns = 60 + extraColumns;
+        std::vector<std::vector<std::uint32_t>> rows(40);
+        std::vector<std::int32_t> costs(base.costs.begin(), base.costs.end());
+        for (std::uint32_t r = 0; r < 40; ++r)
+            for (const std::uint32_t c : base.columnsOf(r)) rows[r].push_back(c);
+        // A copy of a column on part of its rows, at no less cost.
+        for (std::uint32_t k = 0; k < extraColumns; ++k) {
+            const std::uint32_t copied = draw(60);
+            for (const std::uint32_t r : base.rowsOf(copied))
+                if (draw(3) != 0) rows[r].push_back(60 + k);
+            costs.push_back(base.costs[copied] + static_cast<std::int32_t>(draw(3)));
+        }
+        // A row's columns and a few more.
+        for (std::uint32_t e = 0; e < extraRows; ++e) {
+            std::vector<std::uint32_t> row = rows[draw(40)];
+            for (int more = 0; more < 3; ++more) row.push_back(draw(columns));
+            rows.push_back(std::move(row));
+        }
+        CovMatrixBuilder entries(static_cast<std::uint32_t>(rows.size()), columns);
+        for (std::uint32_t r = 0; r < rows.size(); ++r)
+            for (const std::uint32_t c : rows[r]) entries.set(r, c);
+        CovMatrix m = entries.build();
+        for (std::uint32_t c = 0; c < columns; ++c) m.costs[c] = costs[c];
+
+        FastCover solver(m);
+        const SolveOutcome fast = solver.Solve(SolveLimits{});
+        ASSERT_TRUE(test::covers(m, fast.columns)) << "seed " << seed;
+        EXPECT_EQ(fast.cost, test::costOf(m, fast.columns)) << "seed " << seed;
+        EXPECT_EQ(fast.cost, Solve(m, 3).cost) << "seed " << seed;
+        EXPECT_TRUE(fast.proven) << "seed " << seed;
+        EXPECT_TRUE(std::is_sorted(fast.columns.begin(), fast.columns.end())) << "seed " << seed;
+        EXPECT_EQ(solver.SearchStats().steps, 0u) << "seed " << seed;
+    }
+}
+
 // Blocks of rows that share no column, their rows and columns shuffled
 // together into one table of more than 64 columns: the optimum is the sum of
 // the blocks' exhaustive optima, with unit costs, costs up to 30, and costs
