@@ -679,7 +679,9 @@ SolveOutcome FastCover::Solve(const SolveLimits& limits) {
     };
     std::vector<std::int32_t> cover;
     const bool small = m <= 64 && n <= 64;
-    if (n <= 128) {
+    // With few rows and more than 64 columns the root's own reductions cost
+    // less than those on the rows' sets of columns, wide rows making them quadratic.
+    if (n <= 64 || (n <= 128 && m > 64)) {
         if (SolveNarrow(cover)) return solved(std::move(cover));
         cover.clear();
     }

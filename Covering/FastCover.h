@@ -80,9 +80,9 @@ private:
     // each); adds its columns to cover. False when it gave up.
     bool SolveSmall(std::span<const std::int32_t> rows, std::span<const std::int32_t> columns,
                     std::vector<std::int32_t>& cover);
-    // A table of at most 128 columns: the mask search, after reductions on
-    // each row's set of columns where it has more than 64 rows or columns;
-    // false when more are left or the search gave up.
+    // A table of at most 64 rows and columns, or of at most 128 columns and
+    // more rows: the mask search, in the latter case after reductions on each
+    // row's set of columns; false when more are left or the search gave up.
     bool SolveNarrow(std::vector<std::int32_t>& cover);
     // Runs the search on its first rows and the given columns, numbered
     // from 0; on giving up, offers its best cover to the full search.

@@ -238,7 +238,11 @@ bool ReduceSets(std::span<const std::int32_t> cost, std::vector<ColumnSet>& rows
             });
         ColumnSet dropped;
         allowed.each([&](int j) {
-            bool dominated = !hit[At(j)];
+            if (!hit[At(j)]) {
+                dropped.add(j);
+                return;
+            }
+            bool dominated = false;
             shared[At(j)].each([&](int k) {
                 if (dominated || k == j || dropped.has(k) || cost[At(k)] > cost[At(j)]) return;
                 dominated = cost[At(k)] < cost[At(j)] || !shared[At(k)].has(j) || k < j;
