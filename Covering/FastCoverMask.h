@@ -63,7 +63,8 @@ struct NarrowTable {
 // On a table of at most 128 columns: takes essential columns and drops
 // covered and dominated rows and dominated columns on each row's set of
 // columns until at most 64 rows and 64 columns are left, and loads them into
-// search; false when more are left once nothing changes.
+// search; false when more are left once nothing changes, or when the rows
+// that no other row's columns fill are too many to compare pairwise.
 bool ReduceNarrow(const CovMatrix& matrix, MaskSearch& search, NarrowTable& left);
 
 }  // namespace kaon
