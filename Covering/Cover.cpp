@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "Covering/HeurCover.h"
 #include "Kernel/CpuTime.h"
 #include "Kernel/Exceptions.h"
 #include "Kernel/PackedCube.h"
@@ -399,7 +400,7 @@ PLA Cover::Run() {
     matrix.costs = std::move(costs);
 
     const float solveStart = ProcessCpuSeconds();
-    const std::vector<std::int32_t> solution = SolveMatrix(matrix);
+    const std::vector<std::int32_t> solution = SolveOwnMatrix(matrix);
     const float elapsed = ProcessCpuSeconds() - solveStart;
     AppendTextFile("trials.csv", [&](TextOut& out) { out << elapsed << "; "; });
 
@@ -474,6 +475,16 @@ std::vector<std::int32_t> Cover::SolveMatrix(const CovMatrix& matrix) {
     anyStopped = anyStopped || outcome.stopped;
     requireSolution(matrix, outcome.columns);
     return std::move(outcome.columns);
+}
+
+std::vector<std::int32_t> Cover::SolveOwnMatrix(CovMatrix& matrix) {
+    // The default heuristic gets no limits and no check of coverability, as
+    // through SolveMatrix, but works on the matrix's own column lists: the
+    // whole-function matrix is the covering's largest block.
+    if (method != 0) return SolveMatrix(matrix);
+    std::vector<std::int32_t> solution = HeurCover(matrix, random, HeurCover::InPlace{}).Solve();
+    requireSolution(matrix, solution);
+    return solution;
 }
 
 void Cover::ExpandTerm(Term& term) {
