@@ -58,6 +58,15 @@ bool CovMatrix::covers(std::uint32_t r, std::uint32_t c) const noexcept {
     return std::binary_search(line.begin(), line.end(), c);
 }
 
+void CovMatrix::restoreColumnLists() noexcept {
+    // The starts serve as fill pointers, each ending at the next column's
+    // start, and are shifted back after: no scratch array.
+    for (std::uint32_t r = 0; r < nRows; ++r)
+        for (const std::uint32_t c : columnsOf(r)) rowIdsOfColumns[columnStart[c]++] = r;
+    for (std::uint32_t c = nColumns; c > 0; --c) columnStart[c] = columnStart[c - 1];
+    columnStart[0] = 0;
+}
+
 CovMatrix CovMatrixBuilder::build() {
     std::vector<std::uint32_t> start;
     std::vector<std::uint32_t> ids;

@@ -42,6 +42,14 @@ public:
     // Whether column c covers row r (a search in the row's list).
     bool covers(std::uint32_t r, std::uint32_t c) const noexcept;
 
+    // For a solver that sheds entries from the column lists as it goes, in
+    // place of a copy: column c's rows are at columnStarts()[c] ..
+    // columnStarts()[c + 1] of editableColumnLists(). restoreColumnLists()
+    // writes them back from the row lists, which no one edits.
+    std::span<const std::uint32_t> columnStarts() const noexcept { return columnStart; }
+    std::span<std::uint32_t> editableColumnLists() noexcept { return rowIdsOfColumns; }
+    void restoreColumnLists() noexcept;
+
     std::vector<std::int32_t> costs;  // one per column
 
 private:

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "Covering/HeurCover.h"
 #include "Kernel/CpuTime.h"
 #include "Kernel/Exceptions.h"
 #include "Kernel/PackedCube.h"
@@ -312,19 +313,34 @@ void Cover::RemoveDominatedTerms() {
         dc[term.size()] = it->countDc();
         term.push_back(it);
     }
-    // Per row, the terms containing it, in pool order: the only terms that
-    // can cover a term are those through its row of fewest terms.
+    // The only terms that can cover a term are those through its row of
+    // fewest terms (its rare row). The terms containing a row, in pool order,
+    // are listed for the rare rows alone: the least held rows, so the lists
+    // are a small part of the entries.
     const std::uint32_t rows = outputRowStart[source.nOutputs];
-    std::vector<std::uint32_t> holderStart(std::size_t{rows} + 1, 0);
+    std::vector<std::uint32_t> holderCount(rows, 0);
+    bool anyRows = false;
     for (const PLA::iterator& t : term) {
-        for (const std::uint32_t r : t->coverRows) ++holderStart[r + 1];
+        for (const std::uint32_t r : t->coverRows) ++holderCount[r];
+        anyRows = anyRows || !t->coverRows.empty();
+    }
+    std::vector<std::uint32_t> rare(n, 0);
+    std::vector<std::uint32_t> holderStart(std::size_t{rows} + 1, 0);
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const std::vector<std::uint32_t>& mine = term[k]->coverRows;
+        if (mine.empty()) continue;
+        rare[k] = *std::min_element(mine.begin(), mine.end(),
+                                    [&](std::uint32_t p, std::uint32_t q) { return holderCount[p] < holderCount[q]; });
+        holderStart[rare[k] + 1] = holderCount[rare[k]];
     }
     for (std::uint32_t r = 0; r < rows; ++r) holderStart[r + 1] += holderStart[r];
     std::vector<std::uint32_t> holders(holderStart[rows]);
     {
         std::vector<std::uint32_t> fill(holderStart.begin(), holderStart.end() - 1);
         for (std::uint32_t k = 0; k < n; ++k) {
-            for (const std::uint32_t r : term[k]->coverRows) holders[fill[r]++] = k;
+            for (const std::uint32_t r : term[k]->coverRows) {
+                if (holderStart[r + 1] != holderStart[r]) holders[fill[r]++] = k;
+            }
         }
     }
 
@@ -334,7 +350,6 @@ void Cover::RemoveDominatedTerms() {
     // stays.
     const auto preferred = [&](std::uint32_t y, std::uint32_t x) { return dc[y] > dc[x] || (dc[y] == dc[x] && y < x); };
     std::vector<std::uint8_t> deleted(n, 0);
-    const bool anyRows = holderStart[rows] != 0;
     std::uint32_t kept = n;
     for (std::uint32_t x = 0; x < n; ++x) {
         const std::vector<std::uint32_t>& mine = term[x]->coverRows;
@@ -347,10 +362,7 @@ void Cover::RemoveDominatedTerms() {
             }
             continue;
         }
-        const std::uint32_t rare = *std::min_element(mine.begin(), mine.end(), [&](std::uint32_t p, std::uint32_t q) {
-            return holderStart[p + 1] - holderStart[p] < holderStart[q + 1] - holderStart[q];
-        });
-        for (std::uint32_t h = holderStart[rare]; h < holderStart[rare + 1]; ++h) {
+        for (std::uint32_t h = holderStart[rare[x]]; h < holderStart[rare[x] + 1]; ++h) {
             const std::uint32_t y = holders[h];
             if (y == x) continue;
             const std::vector<std::uint32_t>& theirs = term[y]->coverRows;
@@ -399,7 +411,7 @@ PLA Cover::Run() {
     matrix.costs = std::move(costs);
 
     const float solveStart = ProcessCpuSeconds();
-    const std::vector<std::int32_t> solution = SolveMatrix(matrix);
+    const std::vector<std::int32_t> solution = SolveOwnMatrix(matrix);
     const float elapsed = ProcessCpuSeconds() - solveStart;
     AppendTextFile("trials.csv", [&](TextOut& out) { out << elapsed << "; "; });
 
@@ -474,6 +486,16 @@ std::vector<std::int32_t> Cover::SolveMatrix(const CovMatrix& matrix) {
     anyStopped = anyStopped || outcome.stopped;
     requireSolution(matrix, outcome.columns);
     return std::move(outcome.columns);
+}
+
+std::vector<std::int32_t> Cover::SolveOwnMatrix(CovMatrix& matrix) {
+    // The default heuristic gets no limits and no check of coverability, as
+    // through SolveMatrix, but works on the matrix's own column lists: the
+    // whole-function matrix is the covering's largest block.
+    if (method != 0) return SolveMatrix(matrix);
+    std::vector<std::int32_t> solution = HeurCover(matrix, random, HeurCover::InPlace{}).Solve();
+    requireSolution(matrix, solution);
+    return solution;
 }
 
 void Cover::ExpandTerm(Term& term) {

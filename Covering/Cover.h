@@ -43,6 +43,9 @@ public:
     void ExpandTerm(Term& term);
 
 private:
+    // SolveMatrix for a matrix no one reads during the solve.
+    std::vector<std::int32_t> SolveOwnMatrix(CovMatrix& matrix);
+
     PLA& source;
     PLA& pool;
     int method;

@@ -31,27 +31,46 @@ HeurCover::HeurCover(const CovMatrix& m, RandomSource source)
     columns.init(nColumns);
 }
 
+HeurCover::HeurCover(CovMatrix& m, RandomSource source, InPlace) : HeurCover(std::as_const(m), std::move(source)) {
+    edited = &m;
+}
+
+HeurCover::~HeurCover() {
+    if (edited != nullptr && columnsOwned) edited->restoreColumnLists();
+}
+
 bool HeurCover::ownColumns() {
     if (columnsOwned) return false;
     columnsOwned = true;
-    // Copied once the essentials are taken, so the copy holds only the rows
-    // still there, of the columns still there (room is reserved for all,
-    // touched only as far as it fills).
+    // Compacted once the essentials are taken, so the lists hold only the
+    // rows still there, of the columns still there.
     const std::uint32_t n = matrix.columns();
-    colStart.resize(std::size_t{n} + 1);
     colEnd.resize(n);
-    colRows.clear();
-    colRows.reserve(matrix.entries());
+    if (edited != nullptr) {
+        const std::span<const std::uint32_t> starts = edited->columnStarts();
+        colStart.assign(starts.begin(), starts.end());
+        colRows = edited->editableColumnLists().data();
+        for (std::uint32_t c = 0; c < n; ++c) {
+            colEnd[c] = columns.present[c] ? colStart[c + 1] : colStart[c];
+            compactColumn(c);
+        }
+        return true;
+    }
+    // Room is reserved for all, touched only as far as it fills.
+    colStart.resize(std::size_t{n} + 1);
+    colCopy.clear();
+    colCopy.reserve(matrix.entries());
     for (std::uint32_t c = 0; c < n; ++c) {
-        colStart[c] = static_cast<std::uint32_t>(colRows.size());
+        colStart[c] = static_cast<std::uint32_t>(colCopy.size());
         if (columns.present[c]) {
             for (const std::uint32_t r : matrix.rowsOf(c)) {
-                if (rows.present[r]) colRows.push_back(r);
+                if (rows.present[r]) colCopy.push_back(r);
             }
         }
-        colEnd[c] = static_cast<std::uint32_t>(colRows.size());
+        colEnd[c] = static_cast<std::uint32_t>(colCopy.size());
     }
-    colStart[n] = static_cast<std::uint32_t>(colRows.size());
+    colStart[n] = static_cast<std::uint32_t>(colCopy.size());
+    colRows = colCopy.data();
     return true;
 }
 
@@ -121,8 +140,8 @@ bool HeurCover::ColDominanceRemoval() {
     dominated.assign(matrix.columns(), 0);
     bool keptEmpty = anyRows;
     for (std::uint32_t x = columns.begin(); x != columns.end(); x = columns.next[x]) {
-        const std::uint32_t* first = colRows.data() + colStart[x];
-        const std::uint32_t* last = colRows.data() + colEnd[x];
+        const std::uint32_t* first = colRows + colStart[x];
+        const std::uint32_t* last = colRows + colEnd[x];
         if (first == last) {
             dominated[x] = keptEmpty;
             keptEmpty = true;
@@ -136,7 +155,7 @@ bool HeurCover::ColDominanceRemoval() {
             if (y == x || !columns.present[y]) continue;
             const std::size_t other = colEnd[y] - colStart[y];
             if (other < size || (other == size && y > x)) continue;
-            if (std::includes(colRows.data() + colStart[y], colRows.data() + colEnd[y], first, last)) {
+            if (std::includes(colRows + colStart[y], colRows + colEnd[y], first, last)) {
                 dominated[x] = 1;
                 break;
             }
@@ -255,7 +274,7 @@ void HeurCover::RemoveColumn(std::uint32_t column) {
 
 std::span<const std::uint32_t> HeurCover::rowsLeft(std::uint32_t column) const noexcept {
     if (!columnsOwned) return matrix.rowsOf(column);
-    return {colRows.data() + colStart[column], colEnd[column] - colStart[column]};
+    return {colRows + colStart[column], colEnd[column] - colStart[column]};
 }
 
 void HeurCover::compactColumn(std::uint32_t column) {

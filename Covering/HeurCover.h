@@ -7,8 +7,9 @@
 // per row) are counted once at the first selection step and then kept
 // current by every removal, which gives the same counts as recounting at
 // every step. The remaining rows and columns are linked lists over index
-// arrays; the row lists are the matrix's own, the column lists a copy that
-// sheds removed rows.
+// arrays; the row lists are the matrix's own, the column lists shed removed
+// rows: a copy of them, or the matrix's own lists when the solver may edit
+// them (the owner of a matrix of many entries saves the copy that way).
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,14 @@ namespace kaon {
 
 class HeurCover {
 public:
+    // Reads the matrix only.
     HeurCover(const CovMatrix& matrix, RandomSource random);
+    // Edits the matrix's column lists in place and restores them when destroyed.
+    struct InPlace {};
+    HeurCover(CovMatrix& matrix, RandomSource random, InPlace);
+    ~HeurCover();
+    HeurCover(const HeurCover&) = delete;
+    HeurCover& operator=(const HeurCover&) = delete;
 
     // The chosen columns, in the order they were taken.
     std::vector<std::int32_t> Solve();
@@ -63,6 +71,7 @@ private:
     std::span<const std::uint32_t> rowsLeft(std::uint32_t column) const noexcept;
 
     const CovMatrix& matrix;
+    CovMatrix* edited = nullptr;  // the matrix whose column lists are compacted in place
     RandomSource random;
     std::vector<std::int32_t> chosen;
 
@@ -71,11 +80,12 @@ private:
     IndexList rows;
     IndexList columns;
 
-    // A copy of the matrix's column lists (the rows of each column,
-    // increasing), taken after the essentials. A column list drops removed
-    // rows as it is walked, so colEnd[c] is its current end.
+    // The column lists (the rows of each column, increasing) compacted once
+    // after the essentials: in colCopy, or in the edited matrix. A column
+    // list drops removed rows as it is walked, so colEnd[c] is its current end.
     bool columnsOwned = false;
-    std::vector<std::uint32_t> colStart, colEnd, colRows;
+    std::vector<std::uint32_t> colStart, colEnd, colCopy;
+    std::uint32_t* colRows = nullptr;
 
     std::vector<std::uint32_t> colContrib;
     std::vector<std::uint32_t> rowContrib;

@@ -64,6 +64,32 @@ TEST(CovMatrix, BuiltEitherWayHoldsTheSameEntriesInBothViews) {
     }
 }
 
+TEST(CovMatrix, ColumnListsComeBackFromTheRowLists) {
+    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 gen(seed);
+        const auto rows = static_cast<std::uint32_t>(gen() % 12);
+        const auto columns = static_cast<std::uint32_t>(gen() % 12);
+        std::vector<std::vector<bool>> dense(rows, std::vector<bool>(columns, false));
+        CovMatrixBuilder builder(rows, columns);
+        for (std::uint32_t r = 0; r < rows; ++r) {
+            for (std::uint32_t c = 0; c < columns; ++c) {
+                if (gen() % 3 != 0) continue;
+                dense[r][c] = true;
+                builder.set(r, c);
+            }
+        }
+        CovMatrix m = builder.build();
+        const Ids starts = idsOf(m.columnStarts());
+        ASSERT_EQ(starts.size(), std::size_t{columns} + 1);
+        ASSERT_EQ(starts.back(), m.entries());
+        for (std::uint32_t& id : m.editableColumnLists()) id = rows;
+        m.restoreColumnLists();
+        EXPECT_EQ(idsOf(m.columnStarts()), starts);
+        expectEntries(m, dense);
+    }
+}
+
 TEST(CovMatrix, AnEmptyShapeHasNoEntries) {
     const CovMatrix m(3, 2);
     EXPECT_EQ(m.rows(), 3u);

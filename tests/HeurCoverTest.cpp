@@ -372,5 +372,41 @@ TEST(HeurCover, SelectsAsTheStepByStepRecount) {
     }
 }
 
+TEST(HeurCover, InPlaceSolvesAsOnACopyAndLeavesTheMatrixAsItWas) {
+    std::mt19937 gen(31);
+    std::uniform_int_distribution<std::uint32_t> size(1, 80);
+    std::uniform_int_distribution<unsigned> density(1, 40);
+    for (int trial = 0; trial < 300; ++trial) {
+        CovMatrix m = randomMatrix(gen, size(gen), size(gen), density(gen));
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const CovMatrix original = m;
+        std::vector<int> values(13);
+        for (int& v : values) v = static_cast<int>(gen() >> 1);
+        Sequence copied{values};
+        Sequence inPlace{values};
+        std::string copiedError, inPlaceError;
+        Columns onCopy, onMatrix;
+        try {
+            onCopy = HeurCover(original, copied.source()).Solve();
+        } catch (const CException& e) {
+            copiedError = e.getMessage();
+        }
+        try {
+            onMatrix = HeurCover(m, inPlace.source(), HeurCover::InPlace{}).Solve();
+        } catch (const CException& e) {
+            inPlaceError = e.getMessage();
+        }
+        EXPECT_EQ(inPlaceError, copiedError);
+        EXPECT_EQ(onMatrix, onCopy);
+        EXPECT_EQ(inPlace.draws, copied.draws);
+        for (std::uint32_t c = 0; c < m.columns(); ++c) {
+            ASSERT_TRUE(std::ranges::equal(m.rowsOf(c), original.rowsOf(c))) << "column " << c;
+        }
+        for (std::uint32_t r = 0; r < m.rows(); ++r) {
+            ASSERT_TRUE(std::ranges::equal(m.columnsOf(r), original.columnsOf(r))) << "row " << r;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kaon
