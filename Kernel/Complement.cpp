@@ -91,8 +91,13 @@ public:
     void release(std::uint32_t id) { freed.push_back(id); }
     word* row(std::uint32_t id) { return words.data() + id * stride; }
     const word* row(std::uint32_t id) const { return words.data() + id * stride; }
+    // A plain loop: rows are a few words, too short for a call to memcmp.
     bool same(std::uint32_t a, std::uint32_t b) const {
-        return std::equal(row(a), row(a) + stride, row(b));
+        const word* p = row(a);
+        const word* q = row(b);
+        for (std::size_t k = 0; k < stride; ++k)
+            if (p[k] != q[k]) return false;
+        return true;
     }
     std::uint64_t hash(std::uint32_t id) const {
         std::uint64_t h = 0x9E3779B97F4A7C15u;
@@ -112,11 +117,19 @@ private:
 // Below this many row pairs a plain scan beats building a hash index.
 constexpr std::size_t scanLimit = 256;
 
+// B's positions chained by hash slot, each chain in B's order. Kept between
+// merges: a complement makes millions of them, and the largest comes last,
+// so what it keeps adds nothing to the peak.
+struct PairIndex {
+    std::vector<std::uint32_t> chainHead, chainNext;
+    std::vector<std::uint64_t> chainHash;
+};
+
 // Moves to R, in A's order, every row of A that has an identical row in B,
 // and releases its partner: the first row of B, in B's order, not yet paired.
 // Identical partners are interchangeable, so which of the two is kept does
 // not show in the result. A and B keep their other rows, in order.
-void movePairs(RowStore& store, Ids& A, Ids& B, Ids& R) {
+void movePairs(RowStore& store, Ids& A, Ids& B, Ids& R, PairIndex& index) {
     if (A.empty() || B.empty()) return;
     constexpr std::uint32_t gone = ~std::uint32_t{0};
     std::size_t keptA = 0;
@@ -133,13 +146,14 @@ void movePairs(RowStore& store, Ids& A, Ids& B, Ids& R) {
             R.push_back(a);
         }
     } else {
-        // B's positions chained by hash slot, each chain in B's order, so the
-        // first identical row found is B's first. Local, because the largest
-        // merges make it as long as the complement itself.
+        // Chains in B's order, so the first identical row found is B's first.
         const std::size_t slots = std::bit_ceil(B.size());
-        std::vector<std::uint32_t> chainHead(slots, gone);
-        std::vector<std::uint32_t> chainNext(B.size());
-        std::vector<std::uint64_t> chainHash(B.size());
+        std::vector<std::uint32_t>& chainHead = index.chainHead;
+        std::vector<std::uint32_t>& chainNext = index.chainNext;
+        std::vector<std::uint64_t>& chainHash = index.chainHash;
+        chainHead.assign(slots, gone);
+        chainNext.resize(B.size());
+        chainHash.resize(B.size());
         for (std::size_t k = B.size(); k-- > 0;) {
             const std::uint64_t h = store.hash(B[k]);
             const std::size_t slot = h & (slots - 1);
@@ -239,7 +253,7 @@ class Engine {
 public:
     explicit Engine(std::uint32_t width)
         : n(width), W(wordsFor(width)), inputs(2 * W), results(2 * W), rows(W), full(W, ~word{0}),
-          shannon(W), pers(W) {
+          literals(width, 0), count(width, 0), shannon(W), pers(W) {
         if (W > 0) full.back() = bitvector::maskFor(n);
     }
 
@@ -300,13 +314,15 @@ private:
 
     // Scratch, kept to avoid allocating per recursion step.
     Analysis found;                        // the last analyse
-    std::vector<std::size_t> zeros, ones;  // analyse: literal counts, zero between calls
-    Mask touched;                          // analyse: variables with a count
-    std::vector<std::size_t> count;        // splitSelect: rows per candidate variable
+    std::vector<std::size_t> literals;     // analyse: counts of binate variables, zero between calls
+    Mask anyOne, anyZero, allOne, allZero;  // analyse: literals of some and of every cube
+    std::vector<std::size_t> cubesInWord;  // analyse: cubes with fixed literals in each word
+    std::vector<std::size_t> count;        // splitSelect: rows per candidate variable, zero between calls
     SplitStack<ShannonFrame> shannon;
     SplitStack<PersFrame> pers;
     Ids half;                              // the half being split off
     Ids merged;                            // a merge under way
+    PairIndex pairIndex;                   // a large merge's index
     Ids persRows, persDone;                // persComplement: current matrix, complement rows
     Mask persLive, polarityFixed, polarityValue;
 };
@@ -365,46 +381,59 @@ SoPLA Engine::exportRows(const Ids& ids) const {
 const Analysis& Engine::analyse(const Ids& F, const Mask& live) {
     found.kind = Analysis::Unate;
     if (F.size() < 2) return found;
-    zeros.resize(n, 0);
-    ones.resize(n, 0);
-    touched.assign(W, 0);
+    // Word-wise first: the literals every cube shares and the variables met
+    // in both polarities. Only the binate variables need counting, and a
+    // unate cover needs none.
+    anyOne.assign(W, 0);
+    anyZero.assign(W, 0);
+    allOne.assign(W, ~word{0});
+    allZero.assign(W, ~word{0});
+    cubesInWord.assign(W, 0);
     for (std::uint32_t id : F) {
         bool anyLiteral = false;
         for (std::uint32_t w : fixedWords(id)) {
             const word p = present(id, w, live);
-            if (p == 0) continue;
-            anyLiteral = true;
-            touched[w] |= p;
-            forEachBit(w, p & value(id, w), [&](std::uint32_t i) { ++ones[i]; });
-            forEachBit(w, p & ~value(id, w), [&](std::uint32_t i) { ++zeros[i]; });
+            const word one = p & value(id, w);
+            anyLiteral = anyLiteral || p != 0;
+            anyOne[w] |= one;
+            anyZero[w] |= p & ~one;
+            allOne[w] &= one;
+            allZero[w] &= p & ~one;
+            ++cubesInWord[w];
         }
         if (!anyLiteral) {
             found.kind = Analysis::FullCube;
-            break;
+            return found;
         }
     }
     const std::size_t m = F.size();
     found.commonValue.assign(W, 0);
     found.commonFixed.assign(W, 0);
     bool binate = false;
+    for (std::size_t w = 0; w < W; ++w) {
+        // A cube without fixed literals in w has none of w's literals.
+        if (cubesInWord[w] == m) {
+            found.commonFixed[w] = allOne[w] | allZero[w];
+            found.commonValue[w] = allOne[w];
+        }
+        anyOne[w] &= anyZero[w];
+        binate = binate || anyOne[w] != 0;
+    }
+    if (!binate) return found;
+    for (std::uint32_t id : F)
+        for (std::uint32_t w : fixedWords(id))
+            forEachBit(w, present(id, w, live) & anyOne[w], [&](std::uint32_t i) { ++literals[i]; });
+    // The binate variable with the most literals; ties go to the lowest.
     std::size_t best = 0;
     for (std::size_t w = 0; w < W; ++w)
-        forEachBit(w, touched[w], [&](std::uint32_t i) {
-            if (zeros[i] == m) setBit(found.commonFixed.data(), i);
-            if (ones[i] == m) {
-                setBit(found.commonFixed.data(), i);
-                setBit(found.commonValue.data(), i);
-            }
-            // The binate variable with the most literals; ties go to the lowest.
-            if (zeros[i] > 0 && ones[i] > 0 && (!binate || zeros[i] + ones[i] > best)) {
-                binate = true;
+        forEachBit(w, anyOne[w], [&](std::uint32_t i) {
+            if (literals[i] > best) {
                 found.splitVar = i;
-                best = zeros[i] + ones[i];
+                best = literals[i];
             }
-            zeros[i] = 0;
-            ones[i] = 0;
+            literals[i] = 0;
         });
-    if (found.kind != Analysis::FullCube && binate) found.kind = Analysis::Binate;
+    found.kind = Analysis::Binate;
     return found;
 }
 
@@ -424,7 +453,7 @@ void Engine::complementOfCommon(Ids& out) {
 
 void Engine::mergeHalves(Ids& G0, Ids& G1, std::uint32_t x) {
     merged.clear();
-    movePairs(results, G0, G1, merged);
+    movePairs(results, G0, G1, merged, pairIndex);
     for (std::uint32_t id : G0) {
         clearBit(results.row(id), x);
         clearBit(results.row(id) + W, x);
@@ -531,13 +560,21 @@ std::uint32_t Engine::splitSelect(const Ids& M, const Mask& live) {
     // each of them and any one is a sound split. Variable 0 is what the rule
     // below gives when every variable is a candidate with the same count.
     if (chosen == M.rend()) return 0;
-    count.assign(n, 0);
+    // Only the chosen row's variables can have a count; with none, every
+    // count is zero and the lowest variable wins.
     for (std::uint32_t id : M)
         for (std::uint32_t w : fixedWords(id))
             forEachBit(w, present(id, w, live) & present(*chosen, w, live), [&](std::uint32_t i) { ++count[i]; });
     std::uint32_t best = 0;
-    for (std::uint32_t i = 1; i < n; ++i)
-        if (count[i] > count[best]) best = i;
+    std::size_t most = 0;
+    for (std::uint32_t w : fixedWords(*chosen))
+        forEachBit(w, present(*chosen, w, live), [&](std::uint32_t i) {
+            if (count[i] > most) {
+                best = i;
+                most = count[i];
+            }
+            count[i] = 0;
+        });
     return best;
 }
 
@@ -590,7 +627,7 @@ void Engine::persComplement(const Ids& M, const Mask& live, Ids& out) {
                 break;
             }
             merged.clear();
-            movePairs(rows, top.K0, out, merged);
+            movePairs(rows, top.K0, out, merged, pairIndex);
             for (std::uint32_t k : top.K0) setBit(rows.row(k), top.x);
             merged.insert(merged.end(), top.K0.begin(), top.K0.end());
             merged.insert(merged.end(), out.begin(), out.end());
