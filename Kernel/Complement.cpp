@@ -114,6 +114,18 @@ private:
     Ids freed;
 };
 
+// Empties a merged half. A large one gives its storage back: kept in a
+// popped frame for reuse, the halves near the top of a large complement would
+// hold as much again as the complement itself. A small one keeps it, as most
+// halves are small and the next leaf would allocate it again.
+void release(Ids& half) {
+    constexpr std::size_t keptCapacity = 256;
+    if (half.capacity() > keptCapacity)
+        Ids().swap(half);
+    else
+        half.clear();
+}
+
 // Below this many row pairs a plain scan beats building a hash index.
 constexpr std::size_t scanLimit = 256;
 
@@ -179,6 +191,48 @@ void movePairs(RowStore& store, Ids& A, Ids& B, Ids& R, PairIndex& index) {
     A.resize(keptA);
     B.erase(std::remove(B.begin(), B.end(), gone), B.end());
 }
+
+// Counts per variable held as bit planes (plane j, word w: bit j of the
+// counts of word w's variables), for the split choices. Adding a word of
+// variables ripples its carries up the planes, and the variable with the
+// largest count is found plane by plane from the top, a few words of work
+// where counting literal by literal costs one step per literal.
+class PlaneCounts {
+public:
+    explicit PlaneCounts(std::size_t words) : W(words) {}
+    // Room for counts up to most, all zero.
+    void reset(std::size_t most) {
+        planes = static_cast<std::size_t>(std::bit_width(most));
+        if (bits.size() < W * planes) bits.resize(W * planes);
+        std::fill_n(bits.begin(), W * planes, word{0});
+    }
+    void add(std::size_t w, word x) {
+        for (word* c = bits.data() + w; x != 0; c += W) {
+            const word carry = *c & x;
+            *c ^= x;
+            x = carry;
+        }
+    }
+    // The lowest variable of candidates (narrowed in place) with the largest
+    // count; 0 if there are none.
+    std::uint32_t lowestLargest(Mask& candidates) const {
+        for (std::size_t j = planes; j-- > 0;) {
+            const word* plane = bits.data() + j * W;
+            bool any = false;
+            for (std::size_t w = 0; w < W && !any; ++w) any = (candidates[w] & plane[w]) != 0;
+            if (any)
+                for (std::size_t w = 0; w < W; ++w) candidates[w] &= plane[w];
+        }
+        for (std::size_t w = 0; w < W; ++w)
+            if (candidates[w] != 0)
+                return static_cast<std::uint32_t>(w * wordBits + static_cast<unsigned>(std::countr_zero(candidates[w])));
+        return 0;
+    }
+
+private:
+    std::size_t W, planes = 0;
+    Mask bits;
+};
 
 // What IsUnate finds out about a cover.
 struct Analysis {
@@ -253,7 +307,9 @@ class Engine {
 public:
     explicit Engine(std::uint32_t width)
         : n(width), W(wordsFor(width)), inputs(2 * W), results(2 * W), rows(W), full(W, ~word{0}),
-          literals(width, 0), count(width, 0), shannon(W), pers(W) {
+          counts(W), scan(W), binateVars(W), count(width, 0), shannon(W), pers(W) {
+        found.commonValue.resize(W);
+        found.commonFixed.resize(W);
         if (W > 0) full.back() = bitvector::maskFor(n);
     }
 
@@ -314,9 +370,15 @@ private:
 
     // Scratch, kept to avoid allocating per recursion step.
     Analysis found;                        // the last analyse
-    std::vector<std::size_t> literals;     // analyse: counts of binate variables, zero between calls
-    Mask anyOne, anyZero, allOne, allZero;  // analyse: literals of some and of every cube
-    std::vector<std::size_t> cubesInWord;  // analyse: cubes with fixed literals in each word
+    PlaneCounts counts;                    // analyse: literals per variable
+    // analyse: per word, the literals of some and of every cube, and the
+    // cubes with fixed literals there.
+    struct WordScan {
+        word anyOne = 0, anyZero = 0, allOne = ~word{0}, allZero = ~word{0};
+        std::size_t cubes = 0;
+    };
+    std::vector<WordScan> scan;
+    Mask binateVars;                       // analyse: the split candidates
     std::vector<std::size_t> count;        // splitSelect: rows per candidate variable, zero between calls
     SplitStack<ShannonFrame> shannon;
     SplitStack<PersFrame> pers;
@@ -381,58 +443,43 @@ SoPLA Engine::exportRows(const Ids& ids) const {
 const Analysis& Engine::analyse(const Ids& F, const Mask& live) {
     found.kind = Analysis::Unate;
     if (F.size() < 2) return found;
-    // Word-wise first: the literals every cube shares and the variables met
-    // in both polarities. Only the binate variables need counting, and a
-    // unate cover needs none.
-    anyOne.assign(W, 0);
-    anyZero.assign(W, 0);
-    allOne.assign(W, ~word{0});
-    allZero.assign(W, ~word{0});
-    cubesInWord.assign(W, 0);
+    // Covers are mostly a few cubes here, so the scratch is filled in place
+    // rather than reallocated per call.
+    const std::size_t m = F.size();
+    counts.reset(m);
+    for (WordScan& s : scan) s = WordScan{};
     for (std::uint32_t id : F) {
         bool anyLiteral = false;
         for (std::uint32_t w : fixedWords(id)) {
             const word p = present(id, w, live);
             const word one = p & value(id, w);
+            WordScan& s = scan[w];
             anyLiteral = anyLiteral || p != 0;
-            anyOne[w] |= one;
-            anyZero[w] |= p & ~one;
-            allOne[w] &= one;
-            allZero[w] &= p & ~one;
-            ++cubesInWord[w];
+            s.anyOne |= one;
+            s.anyZero |= p & ~one;
+            s.allOne &= one;
+            s.allZero &= p & ~one;
+            ++s.cubes;
+            counts.add(w, p);
         }
         if (!anyLiteral) {
             found.kind = Analysis::FullCube;
             return found;
         }
     }
-    const std::size_t m = F.size();
-    found.commonValue.assign(W, 0);
-    found.commonFixed.assign(W, 0);
     bool binate = false;
     for (std::size_t w = 0; w < W; ++w) {
+        const WordScan& s = scan[w];
         // A cube without fixed literals in w has none of w's literals.
-        if (cubesInWord[w] == m) {
-            found.commonFixed[w] = allOne[w] | allZero[w];
-            found.commonValue[w] = allOne[w];
-        }
-        anyOne[w] &= anyZero[w];
-        binate = binate || anyOne[w] != 0;
+        const bool inAll = s.cubes == m;
+        found.commonFixed[w] = inAll ? s.allOne | s.allZero : 0;
+        found.commonValue[w] = inAll ? s.allOne : 0;
+        binateVars[w] = s.anyOne & s.anyZero;
+        binate = binate || binateVars[w] != 0;
     }
     if (!binate) return found;
-    for (std::uint32_t id : F)
-        for (std::uint32_t w : fixedWords(id))
-            forEachBit(w, present(id, w, live) & anyOne[w], [&](std::uint32_t i) { ++literals[i]; });
     // The binate variable with the most literals; ties go to the lowest.
-    std::size_t best = 0;
-    for (std::size_t w = 0; w < W; ++w)
-        forEachBit(w, anyOne[w], [&](std::uint32_t i) {
-            if (literals[i] > best) {
-                found.splitVar = i;
-                best = literals[i];
-            }
-            literals[i] = 0;
-        });
+    found.splitVar = counts.lowestLargest(binateVars);
     found.kind = Analysis::Binate;
     return found;
 }
@@ -513,7 +560,7 @@ void Engine::complement(Ids F, Mask live, Ids& out) {
             }
             mergeHalves(out, top.G1, top.x);
             out.insert(out.end(), top.common.begin(), top.common.end());
-            Ids().swap(top.G1);
+            release(top.G1);
             shannon.pop();
         }
     }
@@ -632,10 +679,7 @@ void Engine::persComplement(const Ids& M, const Mask& live, Ids& out) {
             merged.insert(merged.end(), top.K0.begin(), top.K0.end());
             merged.insert(merged.end(), out.begin(), out.end());
             out.swap(merged);
-            // A merged half gives its storage back: kept in a popped frame
-            // for reuse, the halves near the top of a large complement would
-            // hold as much again as the complement itself.
-            Ids().swap(top.K0);
+            release(top.K0);
             pers.pop();
         }
     }
