@@ -130,8 +130,8 @@ void release(Ids& half) {
 constexpr std::size_t scanLimit = 256;
 
 // B's positions chained by hash slot, each chain in B's order. Kept between
-// merges: a complement makes millions of them, and the largest comes last,
-// so what it keeps adds nothing to the peak.
+// merges, as a complement makes millions of them; given back once the
+// complement is done, before its cubes are exported.
 struct PairIndex {
     std::vector<std::uint32_t> chainHead, chainNext;
     std::vector<std::uint64_t> chainHash;
@@ -549,7 +549,10 @@ void Engine::complement(Ids F, Mask live, Ids& out) {
         }
         // Up through the splits whose both halves are done.
         for (;;) {
-            if (shannon.empty()) return;
+            if (shannon.empty()) {
+                pairIndex = PairIndex{};
+                return;
+            }
             ShannonFrame& top = shannon.top();
             if (!top.haveG1) {
                 top.G1.swap(out);
