@@ -91,8 +91,13 @@ public:
     void release(std::uint32_t id) { freed.push_back(id); }
     word* row(std::uint32_t id) { return words.data() + id * stride; }
     const word* row(std::uint32_t id) const { return words.data() + id * stride; }
+    // A plain loop: rows are a few words, too short for a call to memcmp.
     bool same(std::uint32_t a, std::uint32_t b) const {
-        return std::equal(row(a), row(a) + stride, row(b));
+        const word* p = row(a);
+        const word* q = row(b);
+        for (std::size_t k = 0; k < stride; ++k)
+            if (p[k] != q[k]) return false;
+        return true;
     }
     std::uint64_t hash(std::uint32_t id) const {
         std::uint64_t h = 0x9E3779B97F4A7C15u;
@@ -109,14 +114,34 @@ private:
     Ids freed;
 };
 
+// Empties a merged half. A large one gives its storage back: kept in a
+// popped frame for reuse, the halves near the top of a large complement would
+// hold as much again as the complement itself. A small one keeps it, as most
+// halves are small and the next leaf would allocate it again.
+void release(Ids& half) {
+    constexpr std::size_t keptCapacity = 256;
+    if (half.capacity() > keptCapacity)
+        Ids().swap(half);
+    else
+        half.clear();
+}
+
 // Below this many row pairs a plain scan beats building a hash index.
 constexpr std::size_t scanLimit = 256;
+
+// B's positions chained by hash slot, each chain in B's order. Kept between
+// merges, as a complement makes millions of them; given back once the
+// complement is done, before its cubes are exported.
+struct PairIndex {
+    std::vector<std::uint32_t> chainHead, chainNext;
+    std::vector<std::uint64_t> chainHash;
+};
 
 // Moves to R, in A's order, every row of A that has an identical row in B,
 // and releases its partner: the first row of B, in B's order, not yet paired.
 // Identical partners are interchangeable, so which of the two is kept does
 // not show in the result. A and B keep their other rows, in order.
-void movePairs(RowStore& store, Ids& A, Ids& B, Ids& R) {
+void movePairs(RowStore& store, Ids& A, Ids& B, Ids& R, PairIndex& index) {
     if (A.empty() || B.empty()) return;
     constexpr std::uint32_t gone = ~std::uint32_t{0};
     std::size_t keptA = 0;
@@ -133,13 +158,14 @@ void movePairs(RowStore& store, Ids& A, Ids& B, Ids& R) {
             R.push_back(a);
         }
     } else {
-        // B's positions chained by hash slot, each chain in B's order, so the
-        // first identical row found is B's first. Local, because the largest
-        // merges make it as long as the complement itself.
+        // Chains in B's order, so the first identical row found is B's first.
         const std::size_t slots = std::bit_ceil(B.size());
-        std::vector<std::uint32_t> chainHead(slots, gone);
-        std::vector<std::uint32_t> chainNext(B.size());
-        std::vector<std::uint64_t> chainHash(B.size());
+        std::vector<std::uint32_t>& chainHead = index.chainHead;
+        std::vector<std::uint32_t>& chainNext = index.chainNext;
+        std::vector<std::uint64_t>& chainHash = index.chainHash;
+        chainHead.assign(slots, gone);
+        chainNext.resize(B.size());
+        chainHash.resize(B.size());
         for (std::size_t k = B.size(); k-- > 0;) {
             const std::uint64_t h = store.hash(B[k]);
             const std::size_t slot = h & (slots - 1);
@@ -165,6 +191,48 @@ void movePairs(RowStore& store, Ids& A, Ids& B, Ids& R) {
     A.resize(keptA);
     B.erase(std::remove(B.begin(), B.end(), gone), B.end());
 }
+
+// Counts per variable held as bit planes (plane j, word w: bit j of the
+// counts of word w's variables), for the split choices. Adding a word of
+// variables ripples its carries up the planes, and the variable with the
+// largest count is found plane by plane from the top, a few words of work
+// where counting literal by literal costs one step per literal.
+class PlaneCounts {
+public:
+    explicit PlaneCounts(std::size_t words) : W(words) {}
+    // Room for counts up to most, all zero.
+    void reset(std::size_t most) {
+        planes = static_cast<std::size_t>(std::bit_width(most));
+        if (bits.size() < W * planes) bits.resize(W * planes);
+        std::fill_n(bits.begin(), W * planes, word{0});
+    }
+    void add(std::size_t w, word x) {
+        for (word* c = bits.data() + w; x != 0; c += W) {
+            const word carry = *c & x;
+            *c ^= x;
+            x = carry;
+        }
+    }
+    // The lowest variable of candidates (narrowed in place) with the largest
+    // count; 0 if there are none.
+    std::uint32_t lowestLargest(Mask& candidates) const {
+        for (std::size_t j = planes; j-- > 0;) {
+            const word* plane = bits.data() + j * W;
+            bool any = false;
+            for (std::size_t w = 0; w < W && !any; ++w) any = (candidates[w] & plane[w]) != 0;
+            if (any)
+                for (std::size_t w = 0; w < W; ++w) candidates[w] &= plane[w];
+        }
+        for (std::size_t w = 0; w < W; ++w)
+            if (candidates[w] != 0)
+                return static_cast<std::uint32_t>(w * wordBits + static_cast<unsigned>(std::countr_zero(candidates[w])));
+        return 0;
+    }
+
+private:
+    std::size_t W, planes = 0;
+    Mask bits;
+};
 
 // What IsUnate finds out about a cover.
 struct Analysis {
@@ -239,7 +307,9 @@ class Engine {
 public:
     explicit Engine(std::uint32_t width)
         : n(width), W(wordsFor(width)), inputs(2 * W), results(2 * W), rows(W), full(W, ~word{0}),
-          shannon(W), pers(W) {
+          counts(W), scan(W), binateVars(W), count(width, 0), shannon(W), pers(W) {
+        found.commonValue.resize(W);
+        found.commonFixed.resize(W);
         if (W > 0) full.back() = bitvector::maskFor(n);
     }
 
@@ -300,13 +370,21 @@ private:
 
     // Scratch, kept to avoid allocating per recursion step.
     Analysis found;                        // the last analyse
-    std::vector<std::size_t> zeros, ones;  // analyse: literal counts, zero between calls
-    Mask touched;                          // analyse: variables with a count
-    std::vector<std::size_t> count;        // splitSelect: rows per candidate variable
+    PlaneCounts counts;                    // analyse: literals per variable
+    // analyse: per word, the literals of some and of every cube, and the
+    // cubes with fixed literals there.
+    struct WordScan {
+        word anyOne = 0, anyZero = 0, allOne = ~word{0}, allZero = ~word{0};
+        std::size_t cubes = 0;
+    };
+    std::vector<WordScan> scan;
+    Mask binateVars;                       // analyse: the split candidates
+    std::vector<std::size_t> count;        // splitSelect: rows per candidate variable, zero between calls
     SplitStack<ShannonFrame> shannon;
     SplitStack<PersFrame> pers;
     Ids half;                              // the half being split off
     Ids merged;                            // a merge under way
+    PairIndex pairIndex;                   // a large merge's index
     Ids persRows, persDone;                // persComplement: current matrix, complement rows
     Mask persLive, polarityFixed, polarityValue;
 };
@@ -365,46 +443,44 @@ SoPLA Engine::exportRows(const Ids& ids) const {
 const Analysis& Engine::analyse(const Ids& F, const Mask& live) {
     found.kind = Analysis::Unate;
     if (F.size() < 2) return found;
-    zeros.resize(n, 0);
-    ones.resize(n, 0);
-    touched.assign(W, 0);
+    // Covers are mostly a few cubes here, so the scratch is filled in place
+    // rather than reallocated per call.
+    const std::size_t m = F.size();
+    counts.reset(m);
+    for (WordScan& s : scan) s = WordScan{};
     for (std::uint32_t id : F) {
         bool anyLiteral = false;
         for (std::uint32_t w : fixedWords(id)) {
             const word p = present(id, w, live);
-            if (p == 0) continue;
-            anyLiteral = true;
-            touched[w] |= p;
-            forEachBit(w, p & value(id, w), [&](std::uint32_t i) { ++ones[i]; });
-            forEachBit(w, p & ~value(id, w), [&](std::uint32_t i) { ++zeros[i]; });
+            const word one = p & value(id, w);
+            WordScan& s = scan[w];
+            anyLiteral = anyLiteral || p != 0;
+            s.anyOne |= one;
+            s.anyZero |= p & ~one;
+            s.allOne &= one;
+            s.allZero &= p & ~one;
+            ++s.cubes;
+            counts.add(w, p);
         }
         if (!anyLiteral) {
             found.kind = Analysis::FullCube;
-            break;
+            return found;
         }
     }
-    const std::size_t m = F.size();
-    found.commonValue.assign(W, 0);
-    found.commonFixed.assign(W, 0);
     bool binate = false;
-    std::size_t best = 0;
-    for (std::size_t w = 0; w < W; ++w)
-        forEachBit(w, touched[w], [&](std::uint32_t i) {
-            if (zeros[i] == m) setBit(found.commonFixed.data(), i);
-            if (ones[i] == m) {
-                setBit(found.commonFixed.data(), i);
-                setBit(found.commonValue.data(), i);
-            }
-            // The binate variable with the most literals; ties go to the lowest.
-            if (zeros[i] > 0 && ones[i] > 0 && (!binate || zeros[i] + ones[i] > best)) {
-                binate = true;
-                found.splitVar = i;
-                best = zeros[i] + ones[i];
-            }
-            zeros[i] = 0;
-            ones[i] = 0;
-        });
-    if (found.kind != Analysis::FullCube && binate) found.kind = Analysis::Binate;
+    for (std::size_t w = 0; w < W; ++w) {
+        const WordScan& s = scan[w];
+        // A cube without fixed literals in w has none of w's literals.
+        const bool inAll = s.cubes == m;
+        found.commonFixed[w] = inAll ? s.allOne | s.allZero : 0;
+        found.commonValue[w] = inAll ? s.allOne : 0;
+        binateVars[w] = s.anyOne & s.anyZero;
+        binate = binate || binateVars[w] != 0;
+    }
+    if (!binate) return found;
+    // The binate variable with the most literals; ties go to the lowest.
+    found.splitVar = counts.lowestLargest(binateVars);
+    found.kind = Analysis::Binate;
     return found;
 }
 
@@ -424,7 +500,7 @@ void Engine::complementOfCommon(Ids& out) {
 
 void Engine::mergeHalves(Ids& G0, Ids& G1, std::uint32_t x) {
     merged.clear();
-    movePairs(results, G0, G1, merged);
+    movePairs(results, G0, G1, merged, pairIndex);
     for (std::uint32_t id : G0) {
         clearBit(results.row(id), x);
         clearBit(results.row(id) + W, x);
@@ -473,7 +549,10 @@ void Engine::complement(Ids F, Mask live, Ids& out) {
         }
         // Up through the splits whose both halves are done.
         for (;;) {
-            if (shannon.empty()) return;
+            if (shannon.empty()) {
+                pairIndex = PairIndex{};
+                return;
+            }
             ShannonFrame& top = shannon.top();
             if (!top.haveG1) {
                 top.G1.swap(out);
@@ -484,7 +563,7 @@ void Engine::complement(Ids F, Mask live, Ids& out) {
             }
             mergeHalves(out, top.G1, top.x);
             out.insert(out.end(), top.common.begin(), top.common.end());
-            Ids().swap(top.G1);
+            release(top.G1);
             shannon.pop();
         }
     }
@@ -531,13 +610,21 @@ std::uint32_t Engine::splitSelect(const Ids& M, const Mask& live) {
     // each of them and any one is a sound split. Variable 0 is what the rule
     // below gives when every variable is a candidate with the same count.
     if (chosen == M.rend()) return 0;
-    count.assign(n, 0);
+    // Only the chosen row's variables can have a count; with none, every
+    // count is zero and the lowest variable wins.
     for (std::uint32_t id : M)
         for (std::uint32_t w : fixedWords(id))
             forEachBit(w, present(id, w, live) & present(*chosen, w, live), [&](std::uint32_t i) { ++count[i]; });
     std::uint32_t best = 0;
-    for (std::uint32_t i = 1; i < n; ++i)
-        if (count[i] > count[best]) best = i;
+    std::size_t most = 0;
+    for (std::uint32_t w : fixedWords(*chosen))
+        forEachBit(w, present(*chosen, w, live), [&](std::uint32_t i) {
+            if (count[i] > most) {
+                best = i;
+                most = count[i];
+            }
+            count[i] = 0;
+        });
     return best;
 }
 
@@ -590,15 +677,12 @@ void Engine::persComplement(const Ids& M, const Mask& live, Ids& out) {
                 break;
             }
             merged.clear();
-            movePairs(rows, top.K0, out, merged);
+            movePairs(rows, top.K0, out, merged, pairIndex);
             for (std::uint32_t k : top.K0) setBit(rows.row(k), top.x);
             merged.insert(merged.end(), top.K0.begin(), top.K0.end());
             merged.insert(merged.end(), out.begin(), out.end());
             out.swap(merged);
-            // A merged half gives its storage back: kept in a popped frame
-            // for reuse, the halves near the top of a large complement would
-            // hold as much again as the complement itself.
-            Ids().swap(top.K0);
+            release(top.K0);
             pers.pop();
         }
     }

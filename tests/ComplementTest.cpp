@@ -310,6 +310,40 @@ TEST(Complement, MatchesTheReferenceOnWiderCovers) {
 
 namespace {
 
+// Splits cube c on free variables, at random depths, into disjoint pieces
+// that together are c: a large cover dumped from a small function.
+void appendPieces(std::mt19937& rng, std::string c, int depth, Rows& out) {
+    std::vector<std::size_t> free;
+    for (std::size_t i = 0; i < c.size(); ++i)
+        if (c[i] == '-') free.push_back(i);
+    if (depth == 0 || free.empty() || rng() % 8 == 0) {
+        out.push_back(c);
+        return;
+    }
+    const std::size_t x = free[rng() % free.size()];
+    for (char v : {'0', '1'}) {
+        c[x] = v;
+        appendPieces(rng, c, depth - 1, out);
+    }
+}
+
+}  // namespace
+
+// Covers of many pieces over several words of inputs: counts of literals
+// past a few bits and split variables in every word.
+TEST(Complement, MatchesTheReferenceOnManyPieces) {
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        std::mt19937 rng(2000 + seed);
+        const std::uint32_t n = 33 + seed * 3;
+        Rows F;
+        for (const auto& term : randomCover(rng, n, 2 + rng() % 3, 85)) appendPieces(rng, term, 7, F);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(F.size()) + " pieces");
+        EXPECT_EQ(rowsOf(PLAComplement(cover(n, F))), reference::complement(F, n));
+    }
+}
+
+namespace {
+
 // Checks a wide complement against its known minterms: no cube of G meets a
 // cube of F, and each minterm lies in a cube of G.
 void expectComplement(const Rows& F, const Rows& minterms) {
