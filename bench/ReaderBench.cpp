@@ -23,9 +23,8 @@ void ReadPLAText(benchmark::State& state, const char* name) {
     const std::string text = fileText(name);
     std::size_t terms = 0;
     for (auto _ : state) {
-        std::istringstream in(text);
         kaon::PLA pla;
-        kaon::ReadPLA(in, name, pla);
+        kaon::ReadPLA(kaon::TextSource(text), name, pla);
         terms = pla.size();
         benchmark::DoNotOptimize(terms);
     }
