@@ -84,6 +84,29 @@ bool FastCover::SolveSmall(std::span<const std::int32_t> rows, std::span<const s
     return FinishSmall(search, rows.size(), columns, cover);
 }
 
+bool FastCover::SolveFewRows(std::vector<std::int32_t>& cover) {
+    // The columns that meet no row are left out (a per-output table may hold
+    // hundreds of them), the rest keep their order.
+    std::int32_t used = 0;
+    for (std::int32_t j = 0; j < n; ++j) used += matrix.rowsOf(j).empty() ? 0 : 1;
+    if (used > 64) return false;
+    MaskSearch search;
+    std::array<std::int32_t, 64> columns{};
+    std::size_t k = 0;
+    for (std::int32_t j = 0; j < n; ++j) {
+        if (matrix.rowsOf(j).empty()) continue;
+        columns[k] = j;
+        search.cost[k] = matrix.costs[At(j)];
+        for (const std::int32_t i : matrix.rowsOf(j)) {
+            search.colRows[k] |= std::uint64_t{1} << i;
+            search.rowCols[At(i)] |= std::uint64_t{1} << k;
+        }
+        ++k;
+    }
+    maskColumns = k;
+    return FinishSmall(search, At(m), std::span(columns).first(k), cover);
+}
+
 bool FastCover::SolveNarrow(std::vector<std::int32_t>& cover) {
     if (m <= 64 && n <= 64) {
         // The table as it is: its own numbers are the search's.
@@ -97,8 +120,11 @@ bool FastCover::SolveNarrow(std::vector<std::int32_t>& cover) {
                 search.rowCols[At(i)] |= std::uint64_t{1} << j;
             }
         }
+        maskColumns = At(n);
         return FinishSmall(search, At(m), std::span(all).first(At(n)), cover);
     }
+    if (m <= 64) return SolveFewRows(cover);
+    if (n > 128) return false;
     MaskSearch search;
     NarrowTable left;
     if (!ReduceNarrow(matrix, search, left)) return false;
@@ -678,10 +704,10 @@ SolveOutcome FastCover::Solve(const SolveLimits& limits) {
         return result;
     };
     std::vector<std::int32_t> cover;
-    const bool small = m <= 64 && n <= 64;
-    // With few rows and more than 64 columns the root's own reductions cost
-    // less than those on the rows' sets of columns, wide rows making them quadratic.
-    if (n <= 64 || (n <= 128 && m > 64)) {
+    // With few rows and more than 64 columns that meet them the root's own
+    // reductions cost less than those on the rows' sets of columns, wide rows
+    // making them quadratic.
+    if (m <= 64 || n <= 128) {
         if (SolveNarrow(cover)) return solved(std::move(cover));
         cover.clear();
     }
@@ -702,7 +728,7 @@ SolveOutcome FastCover::Solve(const SolveLimits& limits) {
     // A second mask search pays only where the reductions took something
     // away from a table the first one gave up on.
     if (openRows.size() <= 64 && activeCols.size() <= 64 &&
-        (!small || openRows.size() < At(m) || activeCols.size() < At(n))) {
+        (maskColumns == 0 || openRows.size() < At(m) || activeCols.size() < maskColumns)) {
         for (std::int32_t j = 0; j < n; ++j)
             if (state[At(j)] == kTaken) cover.push_back(j);
         if (openRows.empty() || SolveSmall(openRows, activeCols, cover)) return solved(std::move(cover));
