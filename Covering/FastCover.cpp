@@ -43,6 +43,17 @@ constexpr double kBranchTarget = 0.75;
 
 std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
+// The outcome of a cover known to be minimal.
+SolveOutcome Proven(const CovMatrix& matrix, std::vector<std::int32_t> cover) {
+    SolveOutcome result;
+    std::sort(cover.begin(), cover.end());
+    for (const std::int32_t j : cover) result.cost += matrix.costs[At(j)];
+    result.columns = std::move(cover);
+    result.lowerBound = result.cost;
+    result.proven = true;
+    return result;
+}
+
 }  // namespace
 
 inline bool FastCover::FinishSmall(MaskSearch& search, std::size_t rows, std::span<const std::int32_t> columns,
@@ -695,13 +706,8 @@ std::int64_t FastCover::RootBound(std::int64_t knownUpper) {
 SolveOutcome FastCover::Solve(const SolveLimits& limits) {
     SolveOutcome result;
     const auto solved = [&](std::vector<std::int32_t> cover) {
-        std::sort(cover.begin(), cover.end());
-        for (const std::int32_t j : cover) result.cost += matrix.costs[At(j)];
-        result.columns = std::move(cover);
-        result.lowerBound = result.cost;
-        result.proven = true;
         EndProgress();
-        return result;
+        return Proven(matrix, std::move(cover));
     };
     std::vector<std::int32_t> cover;
     // With few rows and more than 64 columns that meet them the root's own
