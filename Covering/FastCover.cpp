@@ -43,6 +43,17 @@ constexpr double kBranchTarget = 0.75;
 
 std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
+// The outcome of a cover known to be minimal.
+SolveOutcome Proven(const CovMatrix& matrix, std::vector<std::int32_t> cover) {
+    SolveOutcome result;
+    std::sort(cover.begin(), cover.end());
+    for (const std::int32_t j : cover) result.cost += matrix.costs[At(j)];
+    result.columns = std::move(cover);
+    result.lowerBound = result.cost;
+    result.proven = true;
+    return result;
+}
+
 }  // namespace
 
 inline bool FastCover::FinishSmall(MaskSearch& search, std::size_t rows, std::span<const std::int32_t> columns,
@@ -84,6 +95,29 @@ bool FastCover::SolveSmall(std::span<const std::int32_t> rows, std::span<const s
     return FinishSmall(search, rows.size(), columns, cover);
 }
 
+bool FastCover::SolveFewRows(std::vector<std::int32_t>& cover) {
+    // The columns that meet no row are left out (a per-output table may hold
+    // hundreds of them), the rest keep their order.
+    std::int32_t used = 0;
+    for (std::int32_t j = 0; j < n; ++j) used += matrix.rowsOf(j).empty() ? 0 : 1;
+    if (used > 64) return false;
+    MaskSearch search;
+    std::array<std::int32_t, 64> columns{};
+    std::size_t k = 0;
+    for (std::int32_t j = 0; j < n; ++j) {
+        if (matrix.rowsOf(j).empty()) continue;
+        columns[k] = j;
+        search.cost[k] = matrix.costs[At(j)];
+        for (const std::int32_t i : matrix.rowsOf(j)) {
+            search.colRows[k] |= std::uint64_t{1} << i;
+            search.rowCols[At(i)] |= std::uint64_t{1} << k;
+        }
+        ++k;
+    }
+    maskColumns = k;
+    return FinishSmall(search, At(m), std::span(columns).first(k), cover);
+}
+
 bool FastCover::SolveNarrow(std::vector<std::int32_t>& cover) {
     if (m <= 64 && n <= 64) {
         // The table as it is: its own numbers are the search's.
@@ -97,8 +131,11 @@ bool FastCover::SolveNarrow(std::vector<std::int32_t>& cover) {
                 search.rowCols[At(i)] |= std::uint64_t{1} << j;
             }
         }
+        maskColumns = At(n);
         return FinishSmall(search, At(m), std::span(all).first(At(n)), cover);
     }
+    if (m <= 64) return SolveFewRows(cover);
+    if (n > 128) return false;
     MaskSearch search;
     NarrowTable left;
     if (!ReduceNarrow(matrix, search, left)) return false;
@@ -669,19 +706,14 @@ std::int64_t FastCover::RootBound(std::int64_t knownUpper) {
 SolveOutcome FastCover::Solve(const SolveLimits& limits) {
     SolveOutcome result;
     const auto solved = [&](std::vector<std::int32_t> cover) {
-        std::sort(cover.begin(), cover.end());
-        for (const std::int32_t j : cover) result.cost += matrix.costs[At(j)];
-        result.columns = std::move(cover);
-        result.lowerBound = result.cost;
-        result.proven = true;
         EndProgress();
-        return result;
+        return Proven(matrix, std::move(cover));
     };
     std::vector<std::int32_t> cover;
-    const bool small = m <= 64 && n <= 64;
-    // With few rows and more than 64 columns the root's own reductions cost
-    // less than those on the rows' sets of columns, wide rows making them quadratic.
-    if (n <= 64 || (n <= 128 && m > 64)) {
+    // With few rows and more than 64 columns that meet them the root's own
+    // reductions cost less than those on the rows' sets of columns, wide rows
+    // making them quadratic.
+    if (m <= 64 || n <= 128) {
         if (SolveNarrow(cover)) return solved(std::move(cover));
         cover.clear();
     }
@@ -702,7 +734,7 @@ SolveOutcome FastCover::Solve(const SolveLimits& limits) {
     // A second mask search pays only where the reductions took something
     // away from a table the first one gave up on.
     if (openRows.size() <= 64 && activeCols.size() <= 64 &&
-        (!small || openRows.size() < At(m) || activeCols.size() < At(n))) {
+        (maskColumns == 0 || openRows.size() < At(m) || activeCols.size() < maskColumns)) {
         for (std::int32_t j = 0; j < n; ++j)
             if (state[At(j)] == kTaken) cover.push_back(j);
         if (openRows.empty() || SolveSmall(openRows, activeCols, cover)) return solved(std::move(cover));

@@ -26,11 +26,12 @@
 // tables of the exact minimisation fall apart into a dozen blocks of a few
 // rows each).
 //
-// Small problems (at most 64 rows and 64 columns, at the start or once the
-// root's reductions are done) skip all of that: a search on bit masks with
-// essential columns, column dominance and a dual-ascent bound whose residual
-// costs fix columns solves them with no set-up, and hands its best cover over
-// to the full search only when it runs past a few thousand nodes.
+// Small problems (at most 64 rows and 64 columns that meet them, at the start
+// or once the root's reductions are done) skip all of that: a search on bit
+// masks with essential columns, column dominance and a dual-ascent bound
+// whose residual costs fix columns solves them with no set-up, and hands its
+// best cover over to the full search only when it runs past a few thousand
+// nodes.
 #pragma once
 
 #include <cstdint>
@@ -80,10 +81,13 @@ private:
     // each); adds its columns to cover. False when it gave up.
     bool SolveSmall(std::span<const std::int32_t> rows, std::span<const std::int32_t> columns,
                     std::vector<std::int32_t>& cover);
-    // A table of at most 64 rows and columns, or of at most 128 columns and
-    // more rows: the mask search, in the latter case after reductions on each
-    // row's set of columns; false when more are left or the search gave up.
+    // A table of at most 64 rows and at most 64 columns that meet a row, or
+    // of at most 128 columns and more rows: the mask search, in the latter
+    // case after reductions on each row's set of columns; false when more are
+    // left or the search gave up.
     bool SolveNarrow(std::vector<std::int32_t>& cover);
+    // SolveNarrow's table of at most 64 rows and more than 64 columns.
+    bool SolveFewRows(std::vector<std::int32_t>& cover);
     // Runs the search on its first rows and the given columns, numbered
     // from 0; on giving up, offers its best cover to the full search.
     bool FinishSmall(MaskSearch& search, std::size_t rows, std::span<const std::int32_t> columns,
@@ -132,6 +136,7 @@ private:
     const CovMatrix& matrix;  // read only; its lists are the row and column index
     std::int32_t m = 0, n = 0;
     bool prepared = false;
+    std::size_t maskColumns = 0;  // the columns of a mask search on the whole table; 0: none ran
     std::vector<std::uint8_t> state;       // per column
     std::vector<std::int32_t> rowCover;    // taken columns meeting the row; dropped rows hold 1 for good
     std::vector<std::int32_t> rowFree;     // free columns meeting the row

@@ -222,6 +222,50 @@ TEST(FastCover, NarrowTablesReduceToTheMaskSearch) {
     }
 }
 
+// At most 64 rows and hundreds of columns, of which at most 64 meet a row
+// (the per-output tables of the re-covering): the mask search takes the
+// columns that meet a row, or hands over to the full search, and the cover
+// keeps the table's own column numbers; 65 such columns go to the full
+// search as before. The same cost as the Lagrangean branch and bound.
+TEST(FastCover, ColumnsMeetingNoRowAreLeftToTheMaskSearch) {
+    int handedOver = 0;
+    for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+        // Seeds past 12: the tables on which the mask search may run out of nodes.
+        const bool dense = seed > 12;
+        const std::uint32_t rows = dense ? 64 : 20 + seed * 5 % 44;
+        const std::uint32_t used = dense ? 64 : seed % 6 == 5 ? 65 : 30 + seed * 7 % 34;
+        const CovMatrix base = dense ? test::randomCovMatrix(seed - 12, 64, 64, 0.15, seed % 2 == 0 ? 1 : 3)
+                                     : test::randomCovMatrix(seed, rows, used, 0.08, seed % 2 == 0 ? 1 : 20);
+        std::mt19937 gen(seed);
+        const std::uint32_t columns = used + 100 + seed * 13 % 200;
+        // The base columns at random places among the empty ones, in their order.
+        std::vector<std::uint32_t> place(columns);
+        for (std::uint32_t c = 0; c < columns; ++c) place[c] = c;
+        std::shuffle(place.begin(), place.end(), gen);
+        place.resize(used);
+        std::sort(place.begin(), place.end());
+        CovMatrixBuilder entries(rows, columns);
+        for (std::uint32_t c = 0; c < used; ++c)
+            for (const std::uint32_t r : base.rowsOf(c)) entries.set(r, place[c]);
+        CovMatrix m = entries.build();
+        for (std::uint32_t c = 0; c < columns; ++c) m.costs[c] = static_cast<std::int32_t>(gen() % 5);
+        for (std::uint32_t c = 0; c < used; ++c) m.costs[place[c]] = base.costs[c];
+
+        FastCover solver(m);
+        const SolveOutcome fast = solver.Solve(SolveLimits{});
+        ASSERT_TRUE(test::covers(m, fast.columns)) << "seed " << seed;
+        EXPECT_EQ(fast.cost, test::costOf(m, fast.columns)) << "seed " << seed;
+        EXPECT_EQ(fast.cost, Solve(base, 3).cost) << "seed " << seed;
+        EXPECT_TRUE(fast.proven) << "seed " << seed;
+        EXPECT_TRUE(std::is_sorted(fast.columns.begin(), fast.columns.end())) << "seed " << seed;
+        if (!dense && used <= 64) {
+            EXPECT_EQ(solver.SearchStats().steps, 0u) << "seed " << seed;
+        }
+        handedOver += dense && solver.SearchStats().steps > 0 ? 1 : 0;
+    }
+    EXPECT_GT(handedOver, 0);
+}
+
 // Blocks of rows that share no column, their rows and columns shuffled
 // together into one table of more than 64 columns: the optimum is the sum of
 // the blocks' exhaustive optima, with unit costs, costs up to 30, and costs
