@@ -1,9 +1,10 @@
 // Cubes (products of input literals) and terms (a cube plus one value per
 // output).
 //
-// Every row exists twice: as the character string of the file format and as
-// two bit planes for the word-wise tests. The setters here are the only way
-// to change a row, and each keeps string and planes in step.
+// A row is held as two bit planes only, read word-wise by the tests; the
+// characters of the file format are derived from them on demand (a string
+// per row made the strings and their heap blocks most of a term's memory).
+// The setters here are the only way to change a row.
 //
 //   input  '0' -> value 0, dc 0     output '0' -> value 0, dc 0
 //          '1' -> value 1, dc 0            '1' -> value 1, dc 0
@@ -37,7 +38,7 @@ public:
     void setLit_dc(std::uint32_t i);
     void setLit(std::uint32_t i, char c);
     void setCube(const std::string& s);
-    std::string getCube() const { return IM; }
+    std::string getCube() const { return im(); }
     // 0 for '0', 1 for '1', 2 for '-', read from the planes.
     int getLit2(std::uint32_t i) const;
 
@@ -58,8 +59,13 @@ public:
 
     std::uint32_t size() const noexcept { return valueBits.size(); }
     // The literal character at i, unchecked.
-    char lit(std::uint32_t i) const noexcept { return IM[i]; }
-    const std::string& im() const noexcept { return IM; }
+    char lit(std::uint32_t i) const noexcept {
+        const unsigned at = i % bitvector::wordBits;
+        if ((dcBits.data()[i / bitvector::wordBits] >> at) & 1u) return '-';
+        return (valueBits.data()[i / bitvector::wordBits] >> at) & 1u ? '1' : '0';
+    }
+    // The input row as the file writes it.
+    std::string im() const;
     const bitvector& values() const noexcept { return valueBits; }
     const bitvector& dcs() const noexcept { return dcBits; }
 
@@ -72,9 +78,7 @@ public:
 
 private:
     // Declared widest first: the small fields end the cube, and a Term's
-    // first field fits in the padding after them (a list node of 184 bytes
-    // rather than 192 takes a smaller heap block).
-    std::string IM;
+    // first field fits in the padding after them.
     bitvector valueBits;
     bitvector dcBits;
     mutable std::int32_t dcCount = -1;
@@ -102,11 +106,17 @@ public:
     bool isOM_1(std::uint32_t i) const;
     bool isOM_dc(std::uint32_t i) const;
     bool isOM_undef(std::uint32_t i) const;
-    std::string getOM() const { return OM; }
+    std::string getOM() const { return omString(); }
 
     // The output character at i, unchecked.
-    char om(std::uint32_t i) const noexcept { return OM[i]; }
-    const std::string& omString() const noexcept { return OM; }
+    char om(std::uint32_t i) const noexcept {
+        const unsigned at = i % bitvector::wordBits;
+        const bool value = (omValueBits.data()[i / bitvector::wordBits] >> at) & 1u;
+        if ((omDCBits.data()[i / bitvector::wordBits] >> at) & 1u) return value ? '~' : '-';
+        return value ? '1' : '0';
+    }
+    // The output row as the file writes it.
+    std::string omString() const;
     std::uint32_t outputs() const noexcept { return omValueBits.size(); }
     const bitvector& omValues() const noexcept { return omValueBits; }
     const bitvector& omDCs() const noexcept { return omDCBits; }
@@ -122,9 +132,8 @@ public:
     std::vector<std::uint32_t> coverRows;  // the rows of the whole problem it contains, increasing
 
 private:
-    void putOM(std::uint32_t i, char c, bool value, bool dc);
+    void putOM(std::uint32_t i, bool value, bool dc);
 
-    std::string OM;
     bitvector omValueBits;
     bitvector omDCBits;
 };
