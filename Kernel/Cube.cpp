@@ -1,6 +1,9 @@
 #include "Kernel/Cube.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
+#include <cstring>
 
 #include "Kernel/Exceptions.h"
 #include "Kernel/Profiling.h"
@@ -19,6 +22,36 @@ inline void putBit(bitvector& v, std::uint32_t i, bool value) noexcept {
 
 inline bool bitAt(const bitvector& v, std::uint32_t i) noexcept {
     return (v.data()[i / bitvector::wordBits] >> (i % bitvector::wordBits)) & 1u;
+}
+
+// The characters of four positions of a pair of planes, indexed by their
+// four value bits and, above them, their four dc bits.
+using Quads = std::array<std::array<char, 4>, 256>;
+
+constexpr Quads quadsOf(const char (&chars)[5]) {
+    Quads quads{};
+    for (unsigned k = 0; k < 256; ++k)
+        for (unsigned b = 0; b < 4; ++b) quads[k][b] = chars[((k >> b) & 1u) | ((k >> (4 + b)) & 1u) << 1];
+    return quads;
+}
+
+constexpr Quads inputQuads = quadsOf("01--");
+constexpr Quads outputQuads = quadsOf("01-~");
+
+// The row of a pair of planes as characters, four positions at a time (a
+// group of four never straddles a word).
+std::string rowOf(const bitvector& values, const bitvector& dcs, const Quads& quads) {
+    const std::uint32_t n = values.size();
+    std::string row(n, '-');
+    char* out = row.data();
+    const word* v = values.data();
+    const word* d = dcs.data();
+    for (std::uint32_t i = 0; i < n; i += 4) {
+        const unsigned at = i % bitvector::wordBits;
+        const unsigned k = ((v[i / bitvector::wordBits] >> at) & 0xFu) | ((d[i / bitvector::wordBits] >> at) & 0xFu) << 4;
+        std::memcpy(out + i, quads[k].data(), std::min<std::uint32_t>(4, n - i));
+    }
+    return row;
 }
 
 }  // namespace
@@ -83,11 +116,7 @@ void CubeStd::setCube(const std::string& s) {
     for (std::uint32_t i = 0; i < s.size(); ++i) setLit(i, s[i]);
 }
 
-std::string CubeStd::im() const {
-    std::string row(size(), '-');
-    for (std::uint32_t i = 0; i < size(); ++i) row[i] = lit(i);
-    return row;
-}
+std::string CubeStd::im() const { return rowOf(valueBits, dcBits, inputQuads); }
 
 int CubeStd::getLit2(std::uint32_t i) const {
     const bool v = valueBits.get(i);
@@ -173,11 +202,9 @@ Term::Term(std::uint32_t n, std::uint32_t m) : CubeStd(n) {
     omDCBits.assign(m, true);
 }
 
-std::string Term::omString() const {
-    std::string row(outputs(), '0');
-    for (std::uint32_t i = 0; i < outputs(); ++i) row[i] = om(i);
-    return row;
-}
+std::string Term::omString() const { return rowOf(omValueBits, omDCBits, outputQuads); }
+
+void Term::throwOutOfRange(const char* message) { throw RuntimeException(message); }
 
 void Term::putOM(std::uint32_t i, bool value, bool dc) {
     putBit(omValueBits, i, value);
@@ -225,25 +252,9 @@ void Term::setOM(const std::string& s) {
     for (std::uint32_t i = 0; i < s.size(); ++i) setOM(i, s[i]);
 }
 
-bool Term::isOM_0(std::uint32_t i) const {
-    if (i >= outputs()) throw RuntimeException("Term::isOM_0: Index out of range");
-    return !bitAt(omValueBits, i) && !bitAt(omDCBits, i);
-}
 
-bool Term::isOM_1(std::uint32_t i) const {
-    if (i >= outputs()) throw RuntimeException("Term::isOM_1: Index out of range");
-    return bitAt(omValueBits, i) && !bitAt(omDCBits, i);
-}
 
-bool Term::isOM_dc(std::uint32_t i) const {
-    if (i >= outputs()) throw RuntimeException("Term::isOM_dc: Index out of range");
-    return !bitAt(omValueBits, i) && bitAt(omDCBits, i);
-}
 
-bool Term::isOM_undef(std::uint32_t i) const {
-    if (i >= outputs()) throw RuntimeException("Term::isOM_undef: Index out of range");
-    return bitAt(omValueBits, i) && bitAt(omDCBits, i);
-}
 
 bool Term::contains(const Term& other) const {
     if (outputs() != other.outputs()) throw RuntimeException("Term::contains: Comparing incompatible terms");

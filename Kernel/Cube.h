@@ -102,19 +102,15 @@ public:
     void setOM(std::uint32_t i, char c);
     void setOM(const std::string& s);
 
-    bool isOM_0(std::uint32_t i) const;
-    bool isOM_1(std::uint32_t i) const;
-    bool isOM_dc(std::uint32_t i) const;
-    bool isOM_undef(std::uint32_t i) const;
+    // Inline: the loops over the outputs call these for every output.
+    bool isOM_0(std::uint32_t i) const { return checkedOM(i, "Term::isOM_0: Index out of range") == 0u; }
+    bool isOM_1(std::uint32_t i) const { return checkedOM(i, "Term::isOM_1: Index out of range") == 1u; }
+    bool isOM_dc(std::uint32_t i) const { return checkedOM(i, "Term::isOM_dc: Index out of range") == 2u; }
+    bool isOM_undef(std::uint32_t i) const { return checkedOM(i, "Term::isOM_undef: Index out of range") == 3u; }
     std::string getOM() const { return omString(); }
 
     // The output character at i, unchecked.
-    char om(std::uint32_t i) const noexcept {
-        const unsigned at = i % bitvector::wordBits;
-        const bool value = (omValueBits.data()[i / bitvector::wordBits] >> at) & 1u;
-        if ((omDCBits.data()[i / bitvector::wordBits] >> at) & 1u) return value ? '~' : '-';
-        return value ? '1' : '0';
-    }
+    char om(std::uint32_t i) const noexcept { return "01-~"[omBits(i)]; }
     // The output row as the file writes it.
     std::string omString() const;
     std::uint32_t outputs() const noexcept { return omValueBits.size(); }
@@ -132,6 +128,17 @@ public:
     std::vector<std::uint32_t> coverRows;  // the rows of the whole problem it contains, increasing
 
 private:
+    // Output i as value + 2 * dc.
+    unsigned omBits(std::uint32_t i) const noexcept {
+        const std::uint32_t w = i / bitvector::wordBits;
+        const unsigned at = i % bitvector::wordBits;
+        return ((omValueBits.data()[w] >> at) & 1u) | ((omDCBits.data()[w] >> at) & 1u) << 1;
+    }
+    unsigned checkedOM(std::uint32_t i, const char* outOfRange) const {
+        if (i >= outputs()) throwOutOfRange(outOfRange);
+        return omBits(i);
+    }
+    [[noreturn]] static void throwOutOfRange(const char* message);
     void putOM(std::uint32_t i, bool value, bool dc);
 
     bitvector omValueBits;
