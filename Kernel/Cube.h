@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "Kernel/Bitvector.h"
 
@@ -123,9 +122,13 @@ public:
     bool contains(const Term& other) const;
 
     // Working fields of the covering, on pool and result terms only (the
-    // per-output sets hold many cubes and never need them).
-    bool coverKnown = false;               // coverRows is computed (first: see CubeStd's fields)
-    std::vector<std::uint32_t> coverRows;  // the rows of the whole problem it contains, increasing
+    // per-output sets hold many cubes and never need them): the rows of the
+    // whole problem the term contains are coverCount entries from coverAt of
+    // chunk coverChunk of the covering's (Cover::coverRows).
+    bool coverKnown = false;  // the rows are computed (first: see CubeStd's fields)
+    std::uint32_t coverCount = 0;
+    std::uint32_t coverChunk = 0;
+    std::uint32_t coverAt = 0;
 
 private:
     // Output i as value + 2 * dc.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ PLA function(int inputs, int outputs, const Lines& terms) {
 }
 
 using Rows = std::vector<std::uint32_t>;
+
+Rows rowsVector(const Cover& cover, const Term& term) {
+    const std::span<const std::uint32_t> rows = cover.coverRows(term);
+    return {rows.begin(), rows.end()};
+}
 
 // Runs the test body in a fresh directory: Cover::Run appends to trials.csv there.
 class CoverTest : public ::testing::Test {
@@ -143,12 +149,12 @@ TEST_F(CoverTest, CoverVectorsListTheRowsOutputByOutput) {
     const Term& a = pool.Terms().front();
     const Term& b = pool.Terms().back();
     // y0's row, then y1's two.
-    EXPECT_EQ(a.coverRows, (Rows{0}));
-    EXPECT_EQ(b.coverRows, (Rows{1, 2}));
+    EXPECT_EQ(rowsVector(cover, a), (Rows{0}));
+    EXPECT_EQ(rowsVector(cover, b), (Rows{1, 2}));
 
     // Computing again changes nothing.
     cover.ComputeCoverVector(pool.Terms().front());
-    EXPECT_EQ(a.coverRows, (Rows{0}));
+    EXPECT_EQ(rowsVector(cover, a), (Rows{0}));
 }
 
 // Packing the rows first frees the source's on-set lists before the pool is
@@ -189,7 +195,7 @@ TEST_F(CoverTest, RowsPackedBeforeThePoolIsSettledChangeNothing) {
 
             ASSERT_EQ(rowsOf(earlyPool), rowsOf(keptPool)) << c.type << " seed " << seed;
             for (auto a = earlyPool.Terms().begin(), b = keptPool.Terms().begin(); a != earlyPool.Terms().end(); ++a, ++b)
-                EXPECT_EQ(a->coverRows, b->coverRows) << c.type << " seed " << seed;
+                EXPECT_EQ(rowsVector(first, *a), rowsVector(last, *b)) << c.type << " seed " << seed;
             for (std::uint32_t i = 0; i < c.outputs; ++i) {
                 EXPECT_EQ(test::rowsOf(early.getOnSet(i)), onSets[i]) << c.type << " seed " << seed;
                 longOffSet = longOffSet || early.packedOffSet(i).cubes > 256;
@@ -281,8 +287,8 @@ TEST_F(CoverTest, JointCoverageDoesNotCount) {
     PLA pool = makePLA(".i 2\n.o 1\n.type fr\n11 1\n10 1\n.e\n");
     Cover cover(source, pool, 0);
     cover.ComputeCoverVectors();
-    EXPECT_TRUE(pool.Terms().front().coverRows.empty());
-    EXPECT_TRUE(pool.Terms().back().coverRows.empty());
+    EXPECT_TRUE(cover.coverRows(pool.Terms().front()).empty());
+    EXPECT_TRUE(cover.coverRows(pool.Terms().back()).empty());
     EXPECT_EQ(errorOf([&] { cover.Run(); }),
               "Runtime Exception: Cover::Essentials:: A row that cannot be coverered found");
 }
