@@ -42,17 +42,17 @@ void requireSolution(const CovMatrix& matrix, const std::vector<std::int32_t>& s
     }
 }
 
-// The matrix whose column j holds the rows of *lists[j] from row begin to
+// The matrix whose column j holds the rows of lists[j] from row begin to
 // row begin + rows, numbered from begin.
-CovMatrix matrixOfLists(std::uint32_t begin, std::uint32_t rows, const std::vector<const std::vector<std::uint32_t>*>& lists) {
+CovMatrix matrixOfLists(std::uint32_t begin, std::uint32_t rows, const std::vector<std::span<const std::uint32_t>>& lists) {
     const std::uint32_t end = begin + rows;
-    const auto slice = [&](const std::vector<std::uint32_t>& list) {
+    const auto slice = [&](std::span<const std::uint32_t> list) {
         const auto first = std::lower_bound(list.begin(), list.end(), begin);
         return std::make_pair(first, std::lower_bound(first, list.end(), end));
     };
     std::vector<std::uint32_t> start(lists.size() + 1, 0);
     for (std::size_t j = 0; j < lists.size(); ++j) {
-        const auto [first, last] = slice(*lists[j]);
+        const auto [first, last] = slice(lists[j]);
         const auto count = static_cast<std::size_t>(last - first);
         if (start[j] + count > std::numeric_limits<std::uint32_t>::max()) {
             throw RuntimeException("CovMatrix: Not enough memory");
@@ -61,11 +61,33 @@ CovMatrix matrixOfLists(std::uint32_t begin, std::uint32_t rows, const std::vect
     }
     std::vector<std::uint32_t> ids;
     ids.reserve(start.back());
-    for (const std::vector<std::uint32_t>* list : lists) {
-        const auto [first, last] = slice(*list);
+    for (const std::span<const std::uint32_t> list : lists) {
+        const auto [first, last] = slice(list);
         for (auto r = first; r != last; ++r) ids.push_back(*r - begin);
     }
     return CovMatrix(rows, std::move(start), std::move(ids));
+}
+
+// Calls visit(i) for every output i, in increasing order, where the term has '1'.
+template <typename Visit>
+void forEachOneOutput(const Term& term, std::uint32_t m, Visit&& visit) {
+    if (term.outputs() != m) {
+        for (std::uint32_t i = 0; i < m; ++i) {
+            if (term.isOM_1(i)) visit(i);
+        }
+        return;
+    }
+    // The outputs at '1': value set, dc clear.
+    const bitvector::word_type* values = term.omValues().data();
+    const bitvector::word_type* dcs = term.omDCs().data();
+    const std::size_t outputWords = term.omValues().wordCount();
+    for (std::size_t wo = 0; wo < outputWords; ++wo) {
+        auto ones = values[wo] & ~dcs[wo];
+        if (wo + 1 == outputWords) ones &= term.omValues().lastWordMask();
+        for (; ones != 0; ones &= ones - 1) {
+            visit(static_cast<std::uint32_t>(wo * bitvector::wordBits + static_cast<std::size_t>(std::countr_zero(ones))));
+        }
+    }
 }
 
 }  // namespace
@@ -214,24 +236,36 @@ void Cover::ComputeCoverVector(Term& term) {
     PackRows();
     if (term.coverKnown) return;
     term.coverKnown = true;
-    term.coverRows.clear();
-    const std::uint32_t m = source.nOutputs;
-    if (outputRowStart[m] == 0) return;
-    // Gathered in scratch room for every row and stored with one allocation
-    // of the exact size: a pool of many terms, each covering many rows, would
-    // otherwise leave the heap strewn with the outgrown blocks of every list.
-    foundRows.resize(outputRowStart[m]);
-    std::uint32_t* found = foundRows.data();
+    term.coverCount = 0;
+    if (outputRowStart[source.nOutputs] == 0) return;
+    // Gathered in scratch room for every row, then stored.
+    foundRows.resize(outputRowStart[source.nOutputs]);
+    storeRows(term, foundRows.data(), containedRows(term, foundRows.data()));
+}
 
-    // Only the rows of the outputs the term drives need a containment test.
-    const bool sameWidth = term.size() == source.nInputs;
+void Cover::storeRows(Term& term, const std::uint32_t* rows, std::size_t count) {
+    term.coverCount = static_cast<std::uint32_t>(count);
+    term.coverAt = 0;
+    if (count == 0) return;
+    // Chunks of a fixed size fill the holes the earlier phases left in the
+    // heap, as a vector per term did, without a heap block per term; one
+    // block regrown as it fills would leave its outgrown copies behind.
+    constexpr std::size_t kChunkEntries = 2048;
+    if (coverChunks.empty() || coverChunks.back().capacity() - coverChunks.back().size() < count) {
+        coverChunks.emplace_back().reserve(std::max(kChunkEntries, count));
+    }
+    std::vector<std::uint32_t>& chunk = coverChunks.back();
+    term.coverChunk = static_cast<std::uint32_t>(coverChunks.size() - 1);
+    term.coverAt = static_cast<std::uint32_t>(chunk.size());
+    chunk.insert(chunk.end(), rows, rows + count);
+}
+
+void Cover::packTerm(const Term& term) {
     const std::size_t w = rowWordCount;
     packedTerm.resize(2 * w);
-    if (sameWidth) term.pack(packedTerm.data());
+    if (term.size() == source.nInputs) term.pack(packedTerm.data());
     const std::uint32_t* termCare = packedTerm.data();
     const std::uint32_t* termValue = termCare + w;
-    // The term's literals as slots 2 * p + v of the literal sets, read once
-    // for all its outputs.
     literalSlots.clear();
     for (std::size_t j = 0; j < w; ++j) {
         for (std::uint32_t care = termCare[j]; care != 0; care &= care - 1) {
@@ -239,6 +273,17 @@ void Cover::ComputeCoverVector(Term& term) {
             literalSlots.push_back(2 * (32 * j + at) + ((termValue[j] >> at) & 1u));
         }
     }
+}
+
+std::size_t Cover::containedRows(const Term& term, std::uint32_t* out) {
+    std::size_t count = 0;
+
+    // Only the rows of the outputs the term drives need a containment test.
+    const bool sameWidth = term.size() == source.nInputs;
+    const std::size_t w = rowWordCount;
+    packTerm(term);
+    const std::uint32_t* termCare = packedTerm.data();
+    const std::uint32_t* termValue = termCare + w;
     const std::size_t literals = literalSlots.size();
     ScopeTimer timer(Timed::CubeContains);
     const auto collect = [&](std::uint32_t i) {
@@ -253,7 +298,7 @@ void Cover::ComputeCoverVector(Term& term) {
             for (std::uint32_t k = begin; k < end; ++k, row += 2 * w) {
                 std::uint32_t clash = 0;
                 for (std::size_t j = 0; j < w; ++j) clash |= termCare[j] & (~row[j] | (termValue[j] ^ row[w + j]));
-                if (clash == 0) *found++ = k;
+                if (clash == 0) out[count++] = k;
             }
             return;
         }
@@ -273,28 +318,12 @@ void Cover::ComputeCoverVector(Term& term) {
         part[words - 1] &= bitvector::maskFor(end - begin);
         for (std::size_t b = 0; b < words; ++b) {
             for (std::uint32_t bits = part[b]; bits != 0; bits &= bits - 1) {
-                *found++ = begin + static_cast<std::uint32_t>(32 * b + static_cast<std::size_t>(std::countr_zero(bits)));
+                out[count++] = begin + static_cast<std::uint32_t>(32 * b + static_cast<std::size_t>(std::countr_zero(bits)));
             }
         }
     };
-    if (term.outputs() != m) {
-        for (std::uint32_t i = 0; i < m; ++i) {
-            if (term.isOM_1(i)) collect(i);
-        }
-    } else {
-        // The outputs at '1': value set, dc clear.
-        const bitvector::word_type* values = term.omValues().data();
-        const bitvector::word_type* dcs = term.omDCs().data();
-        const std::size_t outputWords = term.omValues().wordCount();
-        for (std::size_t wo = 0; wo < outputWords; ++wo) {
-            auto ones = values[wo] & ~dcs[wo];
-            if (wo + 1 == outputWords) ones &= term.omValues().lastWordMask();
-            for (; ones != 0; ones &= ones - 1) {
-                collect(static_cast<std::uint32_t>(wo * bitvector::wordBits + static_cast<std::size_t>(std::countr_zero(ones))));
-            }
-        }
-    }
-    term.coverRows.assign(foundRows.data(), found);
+    forEachOneOutput(term, source.nOutputs, collect);
+    return count;
 }
 
 void Cover::ComputeCoverVectors() {
@@ -321,13 +350,13 @@ void Cover::RemoveDominatedTerms() {
     std::vector<std::uint32_t> holderCount(rows, 0);
     bool anyRows = false;
     for (const PLA::iterator& t : term) {
-        for (const std::uint32_t r : t->coverRows) ++holderCount[r];
-        anyRows = anyRows || !t->coverRows.empty();
+        for (const std::uint32_t r : coverRows(*t)) ++holderCount[r];
+        anyRows = anyRows || t->coverCount != 0;
     }
     std::vector<std::uint32_t> rare(n, 0);
     std::vector<std::uint32_t> holderStart(std::size_t{rows} + 1, 0);
     for (std::uint32_t k = 0; k < n; ++k) {
-        const std::vector<std::uint32_t>& mine = term[k]->coverRows;
+        const std::span<const std::uint32_t> mine = coverRows(*term[k]);
         if (mine.empty()) continue;
         rare[k] = *std::min_element(mine.begin(), mine.end(),
                                     [&](std::uint32_t p, std::uint32_t q) { return holderCount[p] < holderCount[q]; });
@@ -338,7 +367,7 @@ void Cover::RemoveDominatedTerms() {
     {
         std::vector<std::uint32_t> fill(holderStart.begin(), holderStart.end() - 1);
         for (std::uint32_t k = 0; k < n; ++k) {
-            for (const std::uint32_t r : term[k]->coverRows) {
+            for (const std::uint32_t r : coverRows(*term[k])) {
                 if (holderStart[r + 1] != holderStart[r]) holders[fill[r]++] = k;
             }
         }
@@ -352,7 +381,7 @@ void Cover::RemoveDominatedTerms() {
     std::vector<std::uint8_t> deleted(n, 0);
     std::uint32_t kept = n;
     for (std::uint32_t x = 0; x < n; ++x) {
-        const std::vector<std::uint32_t>& mine = term[x]->coverRows;
+        const std::span<const std::uint32_t> mine = coverRows(*term[x]);
         if (mine.empty()) {
             if (anyRows || (kept != n && preferred(kept, x))) {
                 deleted[x] = 1;
@@ -365,7 +394,7 @@ void Cover::RemoveDominatedTerms() {
         for (std::uint32_t h = holderStart[rare[x]]; h < holderStart[rare[x] + 1]; ++h) {
             const std::uint32_t y = holders[h];
             if (y == x) continue;
-            const std::vector<std::uint32_t>& theirs = term[y]->coverRows;
+            const std::span<const std::uint32_t> theirs = coverRows(*term[y]);
             if (theirs.size() < mine.size() || (theirs.size() == mine.size() && !preferred(y, x))) continue;
             if (theirs.front() > mine.front() || theirs.back() < mine.back()) continue;
             if (std::includes(theirs.begin(), theirs.end(), mine.begin(), mine.end())) {
@@ -389,24 +418,35 @@ PLA Cover::Run() {
     const std::size_t n = pool.size();
     std::vector<std::uint32_t> start(n + 1, 0);
     std::vector<std::int32_t> costs(n);
+    bool inOrder = true;  // in pool order, the terms' chunks never go back
+    std::uint32_t lastChunk = 0;
     for (std::size_t c = 0; c < n; ++c) {
         const Term& term = pool.At(c);
-        if (start[c] + term.coverRows.size() > std::numeric_limits<std::uint32_t>::max()) {
+        if (start[c] + std::size_t{term.coverCount} > std::numeric_limits<std::uint32_t>::max()) {
             throw RuntimeException("CovMatrix: Not enough memory");
         }
-        start[c + 1] = static_cast<std::uint32_t>(start[c] + term.coverRows.size());
+        start[c + 1] = start[c] + term.coverCount;
         costs[c] = static_cast<std::int32_t>(pool.nInputs) - term.countDc() + 1;
+        if (term.coverCount == 0) continue;
+        inOrder = inOrder && term.coverChunk >= lastChunk;
+        lastChunk = term.coverChunk;
     }
-    // The matrix takes every term's rows and each list is released as it is
-    // copied, so the row lists the matrix builds next reuse that space; the
-    // chosen terms get their rows back from the matrix.
+    // The matrix takes every term's rows; in pool order each chunk is
+    // released once copied, so the row lists the matrix builds next reuse
+    // that space. The chosen terms get their rows back from the matrix.
     std::vector<std::uint32_t> ids;
     ids.reserve(start[n]);
+    std::uint32_t released = 0;
     for (std::size_t c = 0; c < n; ++c) {
-        std::vector<std::uint32_t>& rows = pool.At(c).coverRows;
+        const Term& term = pool.At(c);
+        if (term.coverCount == 0) continue;
+        for (; inOrder && released < term.coverChunk; ++released) std::vector<std::uint32_t>().swap(coverChunks[released]);
+        const std::span<const std::uint32_t> rows = coverRows(term);
         ids.insert(ids.end(), rows.begin(), rows.end());
-        std::vector<std::uint32_t>().swap(rows);
     }
+    coverChunks = std::vector<std::vector<std::uint32_t>>();
+    // The pool's places in the chunks are gone.
+    for (Term& term : pool.Terms()) term.coverKnown = false;
     CovMatrix matrix(outputRowStart[source.nOutputs], std::move(start), std::move(ids));
     matrix.costs = std::move(costs);
 
@@ -431,7 +471,9 @@ PLA Cover::Run() {
     PLA result = PLA::HeaderOf(pool);
     for (std::size_t k = 0; k < solution.size(); ++k) {
         const auto rows = matrix.rowsOf(static_cast<std::uint32_t>(solution[k]));
-        result.TakeTerm(pool, chosen[k])->coverRows.assign(rows.begin(), rows.end());
+        Term& term = *result.TakeTerm(pool, chosen[k]);
+        term.coverKnown = true;
+        storeRows(term, rows.data(), rows.size());
     }
     return result;
 }
@@ -444,10 +486,10 @@ void Cover::Sparse_output(PLA& result) {
         // The problem of output i: its rows, the slice of every term's rows.
         const std::uint32_t begin = outputRowStart[i];
         const std::uint32_t rows = outputRowStart[i + 1] - begin;
-        std::vector<const std::vector<std::uint32_t>*> lists;
+        std::vector<std::span<const std::uint32_t>> lists;
         for (const Term& term : result.Terms()) {
             if (!term.coverKnown) throw RuntimeException("Cover::Sparse_output:: Bad size of cover vector");
-            if (term.isOM_1(i)) lists.push_back(&term.coverRows);
+            if (term.isOM_1(i)) lists.push_back(coverRows(term));
         }
         const auto columns = static_cast<std::uint32_t>(lists.size());
         const CovMatrix matrix = matrixOfLists(begin, rows, lists);

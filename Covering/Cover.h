@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "Covering/Solvers.h"
@@ -40,9 +41,22 @@ public:
     std::vector<std::int32_t> SolveMatrix(const CovMatrix& matrix);
     void ComputeCoverVectors();
     void ComputeCoverVector(Term& term);
+    // The rows of the whole problem that term contains, increasing, once
+    // ComputeCoverVector has run for it.
+    std::span<const std::uint32_t> coverRows(const Term& term) const noexcept {
+        if (term.coverCount == 0) return {};
+        return {coverChunks[term.coverChunk].data() + term.coverAt, term.coverCount};
+    }
     void ExpandTerm(Term& term);
 
 private:
+    // The term packed into packedTerm and its literals into literalSlots.
+    void packTerm(const Term& term);
+    // The rows term contains, increasing, written to out (room for every
+    // row); returns how many.
+    std::size_t containedRows(const Term& term, std::uint32_t* out);
+    // Stores count rows as term's, in the last chunk or a new one.
+    void storeRows(Term& term, const std::uint32_t* rows, std::size_t count);
     // SolveMatrix for a matrix no one reads during the solve.
     std::vector<std::int32_t> SolveOwnMatrix(CovMatrix& matrix);
 
@@ -68,6 +82,9 @@ private:
     std::vector<std::size_t> literalSlots;      // its literals, 2 * p + v
     std::vector<std::uint32_t> outputPart;      // rows of one output the term contains
     std::vector<std::uint32_t> foundRows;       // rows the term contains, before they are stored
+    // The rows of every computed term, in the order computed, as ranges of
+    // chunks: a term's rows lie in one chunk.
+    std::vector<std::vector<std::uint32_t>> coverChunks;
 };
 
 }  // namespace kaon

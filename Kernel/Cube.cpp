@@ -1,6 +1,9 @@
 #include "Kernel/Cube.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
+#include <cstring>
 
 #include "Kernel/Exceptions.h"
 #include "Kernel/Profiling.h"
@@ -17,15 +20,47 @@ inline void putBit(bitvector& v, std::uint32_t i, bool value) noexcept {
     w = value ? (w | bit) : (w & ~bit);
 }
 
+inline bool bitAt(const bitvector& v, std::uint32_t i) noexcept {
+    return (v.data()[i / bitvector::wordBits] >> (i % bitvector::wordBits)) & 1u;
+}
+
+// The characters of four positions of a pair of planes, indexed by their
+// four value bits and, above them, their four dc bits.
+using Quads = std::array<std::array<char, 4>, 256>;
+
+constexpr Quads quadsOf(const char (&chars)[5]) {
+    Quads quads{};
+    for (unsigned k = 0; k < 256; ++k)
+        for (unsigned b = 0; b < 4; ++b) quads[k][b] = chars[((k >> b) & 1u) | ((k >> (4 + b)) & 1u) << 1];
+    return quads;
+}
+
+constexpr Quads inputQuads = quadsOf("01--");
+constexpr Quads outputQuads = quadsOf("01-~");
+
+// The row of a pair of planes as characters, four positions at a time (a
+// group of four never straddles a word).
+std::string rowOf(const bitvector& values, const bitvector& dcs, const Quads& quads) {
+    const std::uint32_t n = values.size();
+    std::string row(n, '-');
+    char* out = row.data();
+    const word* v = values.data();
+    const word* d = dcs.data();
+    for (std::uint32_t i = 0; i < n; i += 4) {
+        const unsigned at = i % bitvector::wordBits;
+        const unsigned k = ((v[i / bitvector::wordBits] >> at) & 0xFu) | ((d[i / bitvector::wordBits] >> at) & 0xFu) << 4;
+        std::memcpy(out + i, quads[k].data(), std::min<std::uint32_t>(4, n - i));
+    }
+    return row;
+}
+
 }  // namespace
 
 CubeStd::CubeStd(std::uint32_t n) { Init(n); }
 
 CubeStd CubeStd::inputPartOf(const CubeStd& other) {
-    // The planes and the row are already consistent: copy them instead of
-    // re-parsing the row character by character.
+    // The planes are copied as they are rather than set literal by literal.
     CubeStd c;
-    c.IM = other.IM;
     c.valueBits = other.valueBits;
     c.dcBits = other.dcBits;
     return c;
@@ -34,31 +69,27 @@ CubeStd CubeStd::inputPartOf(const CubeStd& other) {
 void CubeStd::Init(std::uint32_t n) {
     valueBits.assign(n, false);
     dcBits.assign(n, true);
-    IM.assign(n, '-');
     dcCount = static_cast<std::int32_t>(n);
     mark = false;
 }
 
 void CubeStd::setLit_0(std::uint32_t i) {
     if (i >= size()) throw RuntimeException("CubeStd::setLit_0: Index out of range");
-    if (dcCount != -1 && IM[i] == '-') --dcCount;
-    IM[i] = '0';
+    if (dcCount != -1 && bitAt(dcBits, i)) --dcCount;
     putBit(valueBits, i, false);
     putBit(dcBits, i, false);
 }
 
 void CubeStd::setLit_1(std::uint32_t i) {
     if (i >= size()) throw RuntimeException("CubeStd::setLit_1: Index out of range");
-    if (dcCount != -1 && IM[i] == '-') --dcCount;
-    IM[i] = '1';
+    if (dcCount != -1 && bitAt(dcBits, i)) --dcCount;
     putBit(valueBits, i, true);
     putBit(dcBits, i, false);
 }
 
 void CubeStd::setLit_dc(std::uint32_t i) {
     if (i >= size()) throw RuntimeException("CubeStd::setLit_dc: Index out of range");
-    if (dcCount != -1 && IM[i] != '-') ++dcCount;
-    IM[i] = '-';
+    if (dcCount != -1 && !bitAt(dcBits, i)) ++dcCount;
     putBit(valueBits, i, false);
     putBit(dcBits, i, true);
 }
@@ -80,11 +111,12 @@ void CubeStd::setCube(const std::string& s) {
         // Planes first: a zero width raises before anything is changed.
         valueBits.resize(static_cast<std::uint32_t>(s.size()));
         dcBits.resize(static_cast<std::uint32_t>(s.size()));
-        IM.assign(s.size(), '-');
     }
     dcCount = -1;
     for (std::uint32_t i = 0; i < s.size(); ++i) setLit(i, s[i]);
 }
+
+std::string CubeStd::im() const { return rowOf(valueBits, dcBits, inputQuads); }
 
 int CubeStd::getLit2(std::uint32_t i) const {
     const bool v = valueBits.get(i);
@@ -142,7 +174,14 @@ bool CubeStd::contains(const CubeStd& other) const {
     return containsRaw(other);
 }
 
-bool CubeStd::isUniversal() const noexcept { return IM.find_first_not_of('-') == std::string::npos; }
+bool CubeStd::isUniversal() const noexcept {
+    const std::size_t words = dcBits.wordCount();
+    for (std::size_t w = 0; w < words; ++w) {
+        const word mask = w + 1 == words ? dcBits.lastWordMask() : ~word{0};
+        if ((~dcBits.data()[w] & mask) != 0) return false;
+    }
+    return true;
+}
 
 std::int32_t CubeStd::countDc() const noexcept {
     if (dcCount == -1) {
@@ -161,33 +200,35 @@ std::int32_t CubeStd::countDc() const noexcept {
 Term::Term(std::uint32_t n, std::uint32_t m) : CubeStd(n) {
     omValueBits.assign(m, true);
     omDCBits.assign(m, true);
-    OM.assign(m, '~');
 }
 
-void Term::putOM(std::uint32_t i, char c, bool value, bool dc) {
-    OM[i] = c;
+std::string Term::omString() const { return rowOf(omValueBits, omDCBits, outputQuads); }
+
+void Term::throwOutOfRange(const char* message) { throw RuntimeException(message); }
+
+void Term::putOM(std::uint32_t i, bool value, bool dc) {
     putBit(omValueBits, i, value);
     putBit(omDCBits, i, dc);
 }
 
 void Term::setOM_0(std::uint32_t i) {
     if (i >= outputs()) throw RuntimeException("Term::setOM_0: Index out of range");
-    putOM(i, '0', false, false);
+    putOM(i, false, false);
 }
 
 void Term::setOM_1(std::uint32_t i) {
     if (i >= outputs()) throw RuntimeException("Term::setOM_1: Index out of range");
-    putOM(i, '1', true, false);
+    putOM(i, true, false);
 }
 
 void Term::setOM_dc(std::uint32_t i) {
     if (i >= outputs()) throw RuntimeException("Term::setOM_dc: Index out of range");
-    putOM(i, '-', false, true);
+    putOM(i, false, true);
 }
 
 void Term::setOM_undef(std::uint32_t i) {
     if (i >= outputs()) throw RuntimeException("Term::setOM_undef: Index out of range");
-    putOM(i, '~', true, true);
+    putOM(i, true, true);
 }
 
 void Term::setOM(std::uint32_t i, char c) {
@@ -207,35 +248,26 @@ void Term::setOM(const std::string& s) {
     if (m == 0) {
         omValueBits.resize(static_cast<std::uint32_t>(s.size()));
         omDCBits.resize(static_cast<std::uint32_t>(s.size()));
-        OM.assign(s.size(), '0');
     }
     for (std::uint32_t i = 0; i < s.size(); ++i) setOM(i, s[i]);
 }
 
-bool Term::isOM_0(std::uint32_t i) const {
-    if (i >= outputs()) throw RuntimeException("Term::isOM_0: Index out of range");
-    return OM[i] == '0';
-}
 
-bool Term::isOM_1(std::uint32_t i) const {
-    if (i >= outputs()) throw RuntimeException("Term::isOM_1: Index out of range");
-    return OM[i] == '1';
-}
 
-bool Term::isOM_dc(std::uint32_t i) const {
-    if (i >= outputs()) throw RuntimeException("Term::isOM_dc: Index out of range");
-    return OM[i] == '-';
-}
 
-bool Term::isOM_undef(std::uint32_t i) const {
-    if (i >= outputs()) throw RuntimeException("Term::isOM_undef: Index out of range");
-    return OM[i] == '~';
-}
 
 bool Term::contains(const Term& other) const {
     if (outputs() != other.outputs()) throw RuntimeException("Term::contains: Comparing incompatible terms");
-    for (std::uint32_t i = 0; i < OM.size(); ++i)
-        if (OM[i] != '~' && OM[i] != other.OM[i]) return false;
+    // Where this term is not '~' (value and dc both set) the planes must agree.
+    const std::size_t words = omValueBits.wordCount();
+    const word* v1 = omValueBits.data();
+    const word* d1 = omDCBits.data();
+    const word* v2 = other.omValueBits.data();
+    const word* d2 = other.omDCBits.data();
+    for (std::size_t w = 0; w < words; ++w) {
+        const word mask = w + 1 == words ? omValueBits.lastWordMask() : ~word{0};
+        if (((v1[w] ^ v2[w]) | (d1[w] ^ d2[w])) & ~(v1[w] & d1[w]) & mask) return false;
+    }
     return CubeStd::contains(other);
 }
 

@@ -1,9 +1,10 @@
 // Cubes (products of input literals) and terms (a cube plus one value per
 // output).
 //
-// Every row exists twice: as the character string of the file format and as
-// two bit planes for the word-wise tests. The setters here are the only way
-// to change a row, and each keeps string and planes in step.
+// A row is held as two bit planes only, read word-wise by the tests; the
+// characters of the file format are derived from them on demand (a string
+// per row made the strings and their heap blocks most of a term's memory).
+// The setters here are the only way to change a row.
 //
 //   input  '0' -> value 0, dc 0     output '0' -> value 0, dc 0
 //          '1' -> value 1, dc 0            '1' -> value 1, dc 0
@@ -13,7 +14,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "Kernel/Bitvector.h"
 
@@ -37,7 +37,7 @@ public:
     void setLit_dc(std::uint32_t i);
     void setLit(std::uint32_t i, char c);
     void setCube(const std::string& s);
-    std::string getCube() const { return IM; }
+    std::string getCube() const { return im(); }
     // 0 for '0', 1 for '1', 2 for '-', read from the planes.
     int getLit2(std::uint32_t i) const;
 
@@ -58,8 +58,13 @@ public:
 
     std::uint32_t size() const noexcept { return valueBits.size(); }
     // The literal character at i, unchecked.
-    char lit(std::uint32_t i) const noexcept { return IM[i]; }
-    const std::string& im() const noexcept { return IM; }
+    char lit(std::uint32_t i) const noexcept {
+        const unsigned at = i % bitvector::wordBits;
+        if ((dcBits.data()[i / bitvector::wordBits] >> at) & 1u) return '-';
+        return (valueBits.data()[i / bitvector::wordBits] >> at) & 1u ? '1' : '0';
+    }
+    // The input row as the file writes it.
+    std::string im() const;
     const bitvector& values() const noexcept { return valueBits; }
     const bitvector& dcs() const noexcept { return dcBits; }
 
@@ -72,9 +77,7 @@ public:
 
 private:
     // Declared widest first: the small fields end the cube, and a Term's
-    // first field fits in the padding after them (a list node of 184 bytes
-    // rather than 192 takes a smaller heap block).
-    std::string IM;
+    // first field fits in the padding after them.
     bitvector valueBits;
     bitvector dcBits;
     mutable std::int32_t dcCount = -1;
@@ -98,15 +101,17 @@ public:
     void setOM(std::uint32_t i, char c);
     void setOM(const std::string& s);
 
-    bool isOM_0(std::uint32_t i) const;
-    bool isOM_1(std::uint32_t i) const;
-    bool isOM_dc(std::uint32_t i) const;
-    bool isOM_undef(std::uint32_t i) const;
-    std::string getOM() const { return OM; }
+    // Inline: the loops over the outputs call these for every output.
+    bool isOM_0(std::uint32_t i) const { return checkedOM(i, "Term::isOM_0: Index out of range") == 0u; }
+    bool isOM_1(std::uint32_t i) const { return checkedOM(i, "Term::isOM_1: Index out of range") == 1u; }
+    bool isOM_dc(std::uint32_t i) const { return checkedOM(i, "Term::isOM_dc: Index out of range") == 2u; }
+    bool isOM_undef(std::uint32_t i) const { return checkedOM(i, "Term::isOM_undef: Index out of range") == 3u; }
+    std::string getOM() const { return omString(); }
 
     // The output character at i, unchecked.
-    char om(std::uint32_t i) const noexcept { return OM[i]; }
-    const std::string& omString() const noexcept { return OM; }
+    char om(std::uint32_t i) const noexcept { return "01-~"[omBits(i)]; }
+    // The output row as the file writes it.
+    std::string omString() const;
     std::uint32_t outputs() const noexcept { return omValueBits.size(); }
     const bitvector& omValues() const noexcept { return omValueBits; }
     const bitvector& omDCs() const noexcept { return omDCBits; }
@@ -117,14 +122,28 @@ public:
     bool contains(const Term& other) const;
 
     // Working fields of the covering, on pool and result terms only (the
-    // per-output sets hold many cubes and never need them).
-    bool coverKnown = false;               // coverRows is computed (first: see CubeStd's fields)
-    std::vector<std::uint32_t> coverRows;  // the rows of the whole problem it contains, increasing
+    // per-output sets hold many cubes and never need them): the rows of the
+    // whole problem the term contains are coverCount entries from coverAt of
+    // chunk coverChunk of the covering's (Cover::coverRows).
+    bool coverKnown = false;  // the rows are computed (first: see CubeStd's fields)
+    std::uint32_t coverCount = 0;
+    std::uint32_t coverChunk = 0;
+    std::uint32_t coverAt = 0;
 
 private:
-    void putOM(std::uint32_t i, char c, bool value, bool dc);
+    // Output i as value + 2 * dc.
+    unsigned omBits(std::uint32_t i) const noexcept {
+        const std::uint32_t w = i / bitvector::wordBits;
+        const unsigned at = i % bitvector::wordBits;
+        return ((omValueBits.data()[w] >> at) & 1u) | ((omDCBits.data()[w] >> at) & 1u) << 1;
+    }
+    unsigned checkedOM(std::uint32_t i, const char* outOfRange) const {
+        if (i >= outputs()) throwOutOfRange(outOfRange);
+        return omBits(i);
+    }
+    [[noreturn]] static void throwOutOfRange(const char* message);
+    void putOM(std::uint32_t i, bool value, bool dc);
 
-    std::string OM;
     bitvector omValueBits;
     bitvector omDCBits;
 };

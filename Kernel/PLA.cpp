@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <optional>
-#include <string_view>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -198,15 +198,28 @@ bool findOutput(const Term& t, Pick pick, Visit visit) {
 std::uint32_t onesOf(std::uint32_t value, std::uint32_t dc) { return value & ~dc; }
 std::uint32_t zerosOf(std::uint32_t value, std::uint32_t dc) { return ~(value | dc); }
 
+// Equal rows are equal planes: each character has its own pair of bits.
+std::size_t planeHash(const bitvector& v, std::size_t h) noexcept {
+    const std::size_t words = v.wordCount();
+    for (std::size_t w = 0; w < words; ++w) {
+        const std::uint32_t bits = w + 1 == words ? v.data()[w] & v.lastWordMask() : v.data()[w];
+        h = (h ^ bits) * 0x100000001b3u;
+    }
+    return (h ^ v.size()) * 0x100000001b3u;
+}
+
 struct TermTextHash {
     std::size_t operator()(const Term* t) const noexcept {
-        return std::hash<std::string>{}(t->im()) * 31 + std::hash<std::string>{}(t->omString());
+        std::size_t h = 0xcbf29ce484222325u;
+        for (const bitvector* v : {&t->values(), &t->dcs(), &t->omValues(), &t->omDCs()}) h = planeHash(*v, h);
+        return h;
     }
 };
 
 struct TermTextEqual {
     bool operator()(const Term* a, const Term* b) const noexcept {
-        return a->im() == b->im() && a->omString() == b->omString();
+        return a->values() == b->values() && a->dcs() == b->dcs() && a->omValues() == b->omValues() &&
+               a->omDCs() == b->omDCs();
     }
 };
 
@@ -240,13 +253,14 @@ void PLA::RemoveContainedTerms() {
     std::vector<std::int32_t> dcs(n);
     std::vector<std::uint8_t> open(n, 0);
     std::vector<std::uint32_t> group(n);
-    std::unordered_map<std::string_view, std::uint32_t> groupOf;
+    std::unordered_map<std::string, std::uint32_t> groupOf;
     for (std::size_t k = 0; k < n; ++k) {
         const Term& t = *term[k];
         if (sameWidth) t.pack(packed.data() + 2 * w * k);
         dcs[k] = t.countDc();
-        open[k] = t.omString().find('~') != std::string::npos;
-        group[k] = groupOf.try_emplace(t.omString(), static_cast<std::uint32_t>(groupOf.size())).first->second;
+        std::string outputRow = t.omString();
+        open[k] = outputRow.find('~') != std::string::npos;
+        group[k] = groupOf.try_emplace(std::move(outputRow), static_cast<std::uint32_t>(groupOf.size())).first->second;
     }
     const auto cubeContains = [&](std::size_t a, std::size_t b) {
         const std::uint32_t* ca = packed.data() + 2 * w * a;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ PLA function(int inputs, int outputs, const Lines& terms) {
 }
 
 using Rows = std::vector<std::uint32_t>;
+
+Rows rowsVector(const Cover& cover, const Term& term) {
+    const std::span<const std::uint32_t> rows = cover.coverRows(term);
+    return {rows.begin(), rows.end()};
+}
 
 // Runs the test body in a fresh directory: Cover::Run appends to trials.csv there.
 class CoverTest : public ::testing::Test {
@@ -143,12 +149,67 @@ TEST_F(CoverTest, CoverVectorsListTheRowsOutputByOutput) {
     const Term& a = pool.Terms().front();
     const Term& b = pool.Terms().back();
     // y0's row, then y1's two.
-    EXPECT_EQ(a.coverRows, (Rows{0}));
-    EXPECT_EQ(b.coverRows, (Rows{1, 2}));
+    EXPECT_EQ(rowsVector(cover, a), (Rows{0}));
+    EXPECT_EQ(rowsVector(cover, b), (Rows{1, 2}));
 
     // Computing again changes nothing.
     cover.ComputeCoverVector(pool.Terms().front());
-    EXPECT_EQ(a.coverRows, (Rows{0}));
+    EXPECT_EQ(rowsVector(cover, a), (Rows{0}));
+}
+
+// Cube a contains cube b, both as rows of '0', '1' and '-'.
+bool containsRow(const std::string& a, const std::string& b) {
+    for (std::size_t p = 0; p < a.size(); ++p)
+        if (a[p] != '-' && a[p] != b[p]) return false;
+    return true;
+}
+
+// Rows of terms that fill many chunks, one term with more rows than a chunk
+// holds and terms of no rows among them: every term's rows are those its
+// cube contains, output by output, also for the chosen terms after the
+// covering.
+TEST_F(CoverTest, CoverVectorsOverManyChunksMatchContainment) {
+    constexpr std::uint32_t n = 12;
+    constexpr std::uint32_t m = 2;
+    std::mt19937 rng(7);
+    std::string text = ".i 12\n.o 2\n.type f\n";
+    for (std::uint32_t v = 0; v < (1u << n); ++v) {
+        std::string im(n, '0');
+        for (std::uint32_t p = 0; p < n; ++p) im[p] = (v >> p) & 1u ? '1' : '0';
+        const char* om = rng() % 4 == 0 ? "10" : rng() % 3 == 0 ? "01" : "11";
+        text += im + " " + om + "\n";
+    }
+    PLA source = makePLA(text + ".e\n");
+    std::vector<std::vector<std::string>> onSets;
+    for (std::uint32_t i = 0; i < m; ++i) onSets.push_back(test::rowsOf(source.getOnSet(i)));
+    ASSERT_GT(onSets[0].size() + onSets[1].size(), 4096u);
+
+    std::vector<std::string> rows = {std::string(n, '-') + " 11", std::string(n, '-') + " 00"};
+    for (int k = 0; k < 400; ++k) {
+        std::string im(n, '-');
+        for (char& x : im) x = "01---"[rng() % 5];
+        rows.push_back(im + " " + (k % 3 == 0 ? "10" : k % 3 == 1 ? "01" : "11"));
+    }
+    PLA pool = test::poolOf(source, rows);
+    Cover cover(source, pool, 0);
+    cover.ComputeCoverVectors();
+
+    const auto expected = [&](const Term& term) {
+        Rows found;
+        std::uint32_t first = 0;
+        for (std::uint32_t i = 0; i < m; ++i) {
+            for (std::uint32_t k = 0; k < onSets[i].size(); ++k)
+                if (term.isOM_1(i) && containsRow(term.im(), onSets[i][k])) found.push_back(first + k);
+            first += static_cast<std::uint32_t>(onSets[i].size());
+        }
+        return found;
+    };
+    for (const Term& term : pool.Terms()) EXPECT_EQ(rowsVector(cover, term), expected(term)) << term.im();
+    EXPECT_EQ(cover.coverRows(pool.Terms().front()).size(), onSets[0].size() + onSets[1].size());
+
+    PLA result = cover.Run();
+    ASSERT_GT(result.size(), 0u);
+    for (const Term& term : result.Terms()) EXPECT_EQ(rowsVector(cover, term), expected(term)) << term.im();
 }
 
 // Packing the rows first frees the source's on-set lists before the pool is
@@ -189,7 +250,7 @@ TEST_F(CoverTest, RowsPackedBeforeThePoolIsSettledChangeNothing) {
 
             ASSERT_EQ(rowsOf(earlyPool), rowsOf(keptPool)) << c.type << " seed " << seed;
             for (auto a = earlyPool.Terms().begin(), b = keptPool.Terms().begin(); a != earlyPool.Terms().end(); ++a, ++b)
-                EXPECT_EQ(a->coverRows, b->coverRows) << c.type << " seed " << seed;
+                EXPECT_EQ(rowsVector(first, *a), rowsVector(last, *b)) << c.type << " seed " << seed;
             for (std::uint32_t i = 0; i < c.outputs; ++i) {
                 EXPECT_EQ(test::rowsOf(early.getOnSet(i)), onSets[i]) << c.type << " seed " << seed;
                 longOffSet = longOffSet || early.packedOffSet(i).cubes > 256;
@@ -281,8 +342,8 @@ TEST_F(CoverTest, JointCoverageDoesNotCount) {
     PLA pool = makePLA(".i 2\n.o 1\n.type fr\n11 1\n10 1\n.e\n");
     Cover cover(source, pool, 0);
     cover.ComputeCoverVectors();
-    EXPECT_TRUE(pool.Terms().front().coverRows.empty());
-    EXPECT_TRUE(pool.Terms().back().coverRows.empty());
+    EXPECT_TRUE(cover.coverRows(pool.Terms().front()).empty());
+    EXPECT_TRUE(cover.coverRows(pool.Terms().back()).empty());
     EXPECT_EQ(errorOf([&] { cover.Run(); }),
               "Runtime Exception: Cover::Essentials:: A row that cannot be coverered found");
 }
