@@ -358,6 +358,17 @@ private:
         return false;
     }
     void complementOfCommon(Ids& out);
+    // persComplement for at most 64 variables, on rows held as masks of
+    // their present variables. Most unate leaves are two or three rows, for
+    // which the general recursion's lists, frames and stores cost many times
+    // the work itself. Same decisions, same order. The matrix is the rows
+    // [first, first + m) of narrowRows; its complement is appended there.
+    void narrowPers(std::size_t first, std::size_t m, std::uint64_t live);
+    std::uint32_t narrowSplit(std::size_t first, std::size_t m, std::uint64_t live) const;
+    // Replaces the complements K0 = [k0, k1) and K1 = [k1, end) of narrowRows
+    // by their merge on xbit, as persComplement merges.
+    void narrowMerge(std::size_t k0, std::size_t k1, std::uint64_t xbit);
+    void pushNarrow(std::uint64_t row);
 
     std::uint32_t n;
     std::size_t W;       // words per plane
@@ -386,6 +397,10 @@ private:
     Ids merged;                            // a merge under way
     PairIndex pairIndex;                   // a large merge's index
     Ids persRows, persDone;                // persComplement: current matrix, complement rows
+    std::vector<std::uint64_t> narrowRows, narrowMerged;  // narrowPers: matrices and complements
+    std::vector<std::uint8_t> narrowPaired;               // narrowMerge: rows of K0 then K1 paired
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> narrowIndex;  // narrowMerge: K1 sorted
+    std::vector<std::uint32_t> narrowNext;                // narrowMerge: next unpaired of each run
     Mask persLive, polarityFixed, polarityValue;
 };
 
@@ -580,8 +595,29 @@ void Engine::unateComplement(const Ids& F, const Mask& live, Ids& out) {
             polarityFixed[w] |= p;
             polarityValue[w] = (polarityValue[w] & ~p) | (value(id, w) & p);
         }
-    persComplement(F, live, persDone);
     out.clear();
+    if (W <= 2) {
+        const auto wide = [&](const auto& at) {
+            std::uint64_t r = 0;
+            for (std::size_t w = 0; w < W; ++w) r |= std::uint64_t{at(w)} << (wordBits * w);
+            return r;
+        };
+        narrowRows.clear();
+        for (std::uint32_t id : F) pushNarrow(wide([&](std::size_t w) { return present(id, w, live); }));
+        narrowPers(0, F.size(), wide([&](std::size_t w) { return live[w]; }));
+        for (std::size_t k = F.size(); k < narrowRows.size(); ++k) {
+            const std::uint32_t id = results.add();
+            word* p = results.row(id);
+            for (std::size_t w = 0; w < W; ++w) {
+                const word lit = static_cast<word>(narrowRows[k] >> (wordBits * w)) & polarityFixed[w];
+                p[w] = lit & ~polarityValue[w];
+                p[W + w] = ~lit & full[w];
+            }
+            out.push_back(id);
+        }
+        return;
+    }
+    persComplement(F, live, persDone);
     for (std::uint32_t k : persDone) {
         const std::uint32_t id = results.add();
         word* p = results.row(id);
@@ -686,6 +722,102 @@ void Engine::persComplement(const Ids& M, const Mask& live, Ids& out) {
             pers.pop();
         }
     }
+}
+
+void Engine::pushNarrow(std::uint64_t row) {
+    // Held to the store limit as the general recursion's row store is.
+    if ((narrowRows.size() + 1) * W > storeWordLimit) throw std::bad_alloc();
+    narrowRows.push_back(row);
+}
+
+void Engine::narrowPers(std::size_t first, std::size_t m, std::uint64_t live) {
+    if (m == 0) {
+        pushNarrow(0);
+        return;
+    }
+    for (std::size_t k = first; k < first + m; ++k)
+        if ((narrowRows[k] & live) == 0) return;
+    if (m == 1) {
+        for (std::uint64_t bits = narrowRows[first] & live; bits != 0; bits &= bits - 1) pushNarrow(bits & (~bits + 1));
+        return;
+    }
+    const std::uint64_t xbit = std::uint64_t{1} << narrowSplit(first, m, live);
+    // The rows without x, then the complements of the rows without x and of
+    // all rows, both without x.
+    const std::size_t first0 = narrowRows.size();
+    for (std::size_t k = first; k < first + m; ++k)
+        if ((narrowRows[k] & xbit) == 0) pushNarrow(narrowRows[k]);
+    const std::size_t k0 = narrowRows.size();
+    narrowPers(first0, k0 - first0, live & ~xbit);
+    const std::size_t k1 = narrowRows.size();
+    narrowPers(first, m, live & ~xbit);
+    narrowMerge(k0, k1, xbit);
+    narrowRows.erase(narrowRows.begin() + static_cast<std::ptrdiff_t>(first0),
+                     narrowRows.begin() + static_cast<std::ptrdiff_t>(k0));
+}
+
+std::uint32_t Engine::narrowSplit(std::size_t first, std::size_t m, std::uint64_t live) const {
+    // As splitSelect: the last row with a '0', the lowest of its variables
+    // that the most rows have.
+    const std::uint64_t* r = narrowRows.data() + first;
+    std::size_t chosen = m - 1;
+    if (live == (W == 2 ? (std::uint64_t{full[1]} << wordBits) | full[0] : W == 1 ? full[0] : 0)) {
+        while ((r[chosen] & live) == live)
+            if (chosen-- == 0) return 0;
+    }
+    std::uint32_t best = 0;
+    std::size_t most = 0;
+    for (std::uint64_t bits = r[chosen] & live; bits != 0; bits &= bits - 1) {
+        const auto i = static_cast<std::uint32_t>(std::countr_zero(bits));
+        std::size_t rowsWith = 0;
+        for (std::size_t k = 0; k < m; ++k) rowsWith += (r[k] >> i) & 1u;
+        if (rowsWith > most) {
+            best = i;
+            most = rowsWith;
+        }
+    }
+    return best;
+}
+
+void Engine::narrowMerge(std::size_t k0, std::size_t k1, std::uint64_t xbit) {
+    const std::size_t n0 = k1 - k0, n1 = narrowRows.size() - k1;
+    const std::uint64_t* K0 = narrowRows.data() + k0;
+    const std::uint64_t* K1 = narrowRows.data() + k1;
+    narrowPaired.assign(n0 + n1, 0);
+    std::uint8_t* paired0 = narrowPaired.data();
+    std::uint8_t* paired1 = paired0 + n0;
+    // Each row of K0, in order, takes the first unpaired identical row of K1.
+    if (n0 * n1 <= scanLimit) {
+        for (std::size_t i = 0; i < n0; ++i)
+            for (std::size_t j = 0; j < n1; ++j)
+                if (paired1[j] == 0 && K1[j] == K0[i]) {
+                    paired0[i] = paired1[j] = 1;
+                    break;
+                }
+    } else if (n0 > 0 && n1 > 0) {
+        narrowIndex.resize(n1);
+        for (std::size_t j = 0; j < n1; ++j) narrowIndex[j] = {K1[j], static_cast<std::uint32_t>(j)};
+        std::sort(narrowIndex.begin(), narrowIndex.end());
+        narrowNext.resize(n1);
+        for (std::size_t j = 0; j < n1; ++j) narrowNext[j] = static_cast<std::uint32_t>(j);
+        for (std::size_t i = 0; i < n0; ++i) {
+            const auto run = std::lower_bound(narrowIndex.begin(), narrowIndex.end(), std::pair{K0[i], std::uint32_t{0}});
+            if (run == narrowIndex.end() || run->first != K0[i]) continue;
+            std::uint32_t& next = narrowNext[static_cast<std::size_t>(run - narrowIndex.begin())];
+            if (next == n1 || narrowIndex[next].first != K0[i]) continue;
+            paired0[i] = paired1[narrowIndex[next].second] = 1;
+            ++next;
+        }
+    }
+    narrowMerged.clear();
+    for (std::size_t i = 0; i < n0; ++i)
+        if (paired0[i] != 0) narrowMerged.push_back(K0[i]);
+    for (std::size_t i = 0; i < n0; ++i)
+        if (paired0[i] == 0) narrowMerged.push_back(K0[i] | xbit);
+    for (std::size_t j = 0; j < n1; ++j)
+        if (paired1[j] == 0) narrowMerged.push_back(K1[j]);
+    narrowRows.resize(k0);
+    narrowRows.insert(narrowRows.end(), narrowMerged.begin(), narrowMerged.end());
 }
 
 // Every cube must have its cover's width before it enters the engine.
