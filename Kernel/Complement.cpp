@@ -23,6 +23,7 @@
 #include "Kernel/Complement.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <new>
 #include <span>
@@ -342,6 +343,14 @@ public:
 
 private:
     static std::uint32_t put(RowStore& store, const CubeStd& c);
+    // The words at(0), ..., at(W - 1) as one, for at most 64 inputs.
+    template <class At>
+    std::uint64_t narrow(const At& at) const {
+        std::uint64_t r = 0;
+        for (std::size_t w = 0; w < W; ++w) r |= std::uint64_t{at(w)} << (wordBits * w);
+        return r;
+    }
+    const Analysis& analyseNarrow(const Ids& F, const Mask& live);
     std::uint32_t listWords(std::uint32_t id);
     // The words of input cube id that hold fixed literals, ascending.
     std::span<const std::uint32_t> fixedWords(std::uint32_t id) const {
@@ -368,7 +377,7 @@ private:
     // Replaces the complements K0 = [k0, k1) and K1 = [k1, end) of narrowRows
     // by their merge on xbit, as persComplement merges.
     void narrowMerge(std::size_t k0, std::size_t k1, std::uint64_t xbit);
-    void pushNarrow(std::uint64_t row);
+    void checkNarrow() const;
 
     std::uint32_t n;
     std::size_t W;       // words per plane
@@ -378,6 +387,9 @@ private:
     Mask full;           // every variable live
     std::vector<std::uint32_t> wordList;    // fixedWords of every input cube, in id order
     std::vector<std::size_t> wordStart{0};  // where each cube's words begin in wordList
+    // With at most 64 inputs, each input cube's fixed literals and values as
+    // one word each, in id order.
+    std::vector<std::uint64_t> narrowFixed, narrowValue;
 
     // Scratch, kept to avoid allocating per recursion step.
     Analysis found;                        // the last analyse
@@ -421,6 +433,10 @@ std::uint32_t Engine::listWords(std::uint32_t id) {
     for (std::size_t w = 0; w < W; ++w)
         if ((~dc[w] & full[w]) != 0) wordList.push_back(static_cast<std::uint32_t>(w));
     wordStart.push_back(wordList.size());
+    if (W <= 2) {
+        narrowFixed.push_back(narrow([&](std::size_t w) { return ~dc[w] & full[w]; }));
+        narrowValue.push_back(narrow([&](std::size_t w) { return inputs.row(id)[w]; }));
+    }
     return id;
 }
 
@@ -458,6 +474,7 @@ SoPLA Engine::exportRows(const Ids& ids) const {
 const Analysis& Engine::analyse(const Ids& F, const Mask& live) {
     found.kind = Analysis::Unate;
     if (F.size() < 2) return found;
+    if (W <= 2) return analyseNarrow(F, live);
     // Covers are mostly a few cubes here, so the scratch is filled in place
     // rather than reallocated per call.
     const std::size_t m = F.size();
@@ -495,6 +512,45 @@ const Analysis& Engine::analyse(const Ids& F, const Mask& live) {
     if (!binate) return found;
     // The binate variable with the most literals; ties go to the lowest.
     found.splitVar = counts.lowestLargest(binateVars);
+    found.kind = Analysis::Binate;
+    return found;
+}
+
+// analyse on one word per cube: the same findings.
+const Analysis& Engine::analyseNarrow(const Ids& F, const Mask& live) {
+    const std::uint64_t live64 = narrow([&](std::size_t w) { return live[w]; });
+    // Counts per variable as bit planes, as PlaneCounts holds them.
+    std::array<std::uint64_t, 64> planes;
+    const auto planeCount = static_cast<std::size_t>(std::bit_width(F.size()));
+    std::fill_n(planes.begin(), planeCount, std::uint64_t{0});
+    std::uint64_t anyOne = 0, anyZero = 0, allOne = ~std::uint64_t{0}, allZero = ~std::uint64_t{0};
+    for (std::uint32_t id : F) {
+        const std::uint64_t p = narrowFixed[id] & live64;
+        if (p == 0) {
+            found.kind = Analysis::FullCube;
+            return found;
+        }
+        const std::uint64_t one = p & narrowValue[id];
+        anyOne |= one;
+        anyZero |= p & ~one;
+        allOne &= one;
+        allZero &= p & ~one;
+        for (std::uint64_t* c = planes.data(), x = p; x != 0; ++c) {
+            const std::uint64_t carry = *c & x;
+            *c ^= x;
+            x = carry;
+        }
+    }
+    for (std::size_t w = 0; w < W; ++w) {
+        found.commonFixed[w] = static_cast<word>((allOne | allZero) >> (wordBits * w));
+        found.commonValue[w] = static_cast<word>(allOne >> (wordBits * w));
+    }
+    std::uint64_t candidates = anyOne & anyZero;
+    if (candidates == 0) return found;
+    // The binate variable with the most literals; ties go to the lowest.
+    for (std::size_t j = planeCount; j-- > 0;)
+        if ((candidates & planes[j]) != 0) candidates &= planes[j];
+    found.splitVar = static_cast<std::uint32_t>(std::countr_zero(candidates));
     found.kind = Analysis::Binate;
     return found;
 }
@@ -597,14 +653,11 @@ void Engine::unateComplement(const Ids& F, const Mask& live, Ids& out) {
         }
     out.clear();
     if (W <= 2) {
-        const auto wide = [&](const auto& at) {
-            std::uint64_t r = 0;
-            for (std::size_t w = 0; w < W; ++w) r |= std::uint64_t{at(w)} << (wordBits * w);
-            return r;
-        };
+        const std::uint64_t live64 = narrow([&](std::size_t w) { return live[w]; });
         narrowRows.clear();
-        for (std::uint32_t id : F) pushNarrow(wide([&](std::size_t w) { return present(id, w, live); }));
-        narrowPers(0, F.size(), wide([&](std::size_t w) { return live[w]; }));
+        for (std::uint32_t id : F) narrowRows.push_back(narrowFixed[id] & live64);
+        narrowPers(0, F.size(), live64);
+        checkNarrow();
         for (std::size_t k = F.size(); k < narrowRows.size(); ++k) {
             const std::uint32_t id = results.add();
             word* p = results.row(id);
@@ -724,21 +777,23 @@ void Engine::persComplement(const Ids& M, const Mask& live, Ids& out) {
     }
 }
 
-void Engine::pushNarrow(std::uint64_t row) {
-    // Held to the store limit as the general recursion's row store is.
-    if ((narrowRows.size() + 1) * W > storeWordLimit) throw std::bad_alloc();
-    narrowRows.push_back(row);
+// Held to the store limit as the general recursion's row store is, checked
+// as each call starts: between two checks the rows grow by at most a matrix
+// or a row per variable.
+void Engine::checkNarrow() const {
+    if (narrowRows.size() * W > storeWordLimit) throw std::bad_alloc();
 }
 
 void Engine::narrowPers(std::size_t first, std::size_t m, std::uint64_t live) {
+    checkNarrow();
     if (m == 0) {
-        pushNarrow(0);
+        narrowRows.push_back(0);
         return;
     }
     for (std::size_t k = first; k < first + m; ++k)
         if ((narrowRows[k] & live) == 0) return;
     if (m == 1) {
-        for (std::uint64_t bits = narrowRows[first] & live; bits != 0; bits &= bits - 1) pushNarrow(bits & (~bits + 1));
+        for (std::uint64_t bits = narrowRows[first] & live; bits != 0; bits &= bits - 1) narrowRows.push_back(bits & (~bits + 1));
         return;
     }
     const std::uint64_t xbit = std::uint64_t{1} << narrowSplit(first, m, live);
@@ -746,7 +801,7 @@ void Engine::narrowPers(std::size_t first, std::size_t m, std::uint64_t live) {
     // all rows, both without x.
     const std::size_t first0 = narrowRows.size();
     for (std::size_t k = first; k < first + m; ++k)
-        if ((narrowRows[k] & xbit) == 0) pushNarrow(narrowRows[k]);
+        if ((narrowRows[k] & xbit) == 0) narrowRows.push_back(narrowRows[k]);
     const std::size_t k0 = narrowRows.size();
     narrowPers(first0, k0 - first0, live & ~xbit);
     const std::size_t k1 = narrowRows.size();
@@ -781,17 +836,19 @@ std::uint32_t Engine::narrowSplit(std::size_t first, std::size_t m, std::uint64_
 
 void Engine::narrowMerge(std::size_t k0, std::size_t k1, std::uint64_t xbit) {
     const std::size_t n0 = k1 - k0, n1 = narrowRows.size() - k1;
-    const std::uint64_t* K0 = narrowRows.data() + k0;
+    std::uint64_t* K0 = narrowRows.data() + k0;
     const std::uint64_t* K1 = narrowRows.data() + k1;
     narrowPaired.assign(n0 + n1, 0);
     std::uint8_t* paired0 = narrowPaired.data();
     std::uint8_t* paired1 = paired0 + n0;
     // Each row of K0, in order, takes the first unpaired identical row of K1.
+    std::size_t pairs = 0;
     if (n0 * n1 <= scanLimit) {
         for (std::size_t i = 0; i < n0; ++i)
             for (std::size_t j = 0; j < n1; ++j)
                 if (paired1[j] == 0 && K1[j] == K0[i]) {
                     paired0[i] = paired1[j] = 1;
+                    ++pairs;
                     break;
                 }
     } else if (n0 > 0 && n1 > 0) {
@@ -806,8 +863,14 @@ void Engine::narrowMerge(std::size_t k0, std::size_t k1, std::uint64_t xbit) {
             std::uint32_t& next = narrowNext[static_cast<std::size_t>(run - narrowIndex.begin())];
             if (next == n1 || narrowIndex[next].first != K0[i]) continue;
             paired0[i] = paired1[narrowIndex[next].second] = 1;
+            ++pairs;
             ++next;
         }
+    }
+    // Without pairs the merge is K0 with x, then K1, where they stand.
+    if (pairs == 0) {
+        for (std::size_t i = 0; i < n0; ++i) K0[i] |= xbit;
+        return;
     }
     narrowMerged.clear();
     for (std::size_t i = 0; i < n0; ++i)
