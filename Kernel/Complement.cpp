@@ -816,22 +816,26 @@ std::uint32_t Engine::narrowSplit(std::size_t first, std::size_t m, std::uint64_
     // that the most rows have.
     const std::uint64_t* r = narrowRows.data() + first;
     std::size_t chosen = m - 1;
-    if (live == (W == 2 ? (std::uint64_t{full[1]} << wordBits) | full[0] : W == 1 ? full[0] : 0)) {
+    if (live == narrow([&](std::size_t w) { return full[w]; })) {
         while ((r[chosen] & live) == live)
             if (chosen-- == 0) return 0;
     }
-    std::uint32_t best = 0;
-    std::size_t most = 0;
-    for (std::uint64_t bits = r[chosen] & live; bits != 0; bits &= bits - 1) {
-        const auto i = static_cast<std::uint32_t>(std::countr_zero(bits));
-        std::size_t rowsWith = 0;
-        for (std::size_t k = 0; k < m; ++k) rowsWith += (r[k] >> i) & 1u;
-        if (rowsWith > most) {
-            best = i;
-            most = rowsWith;
+    // The rows per variable of the chosen row in bit planes, as analyseNarrow
+    // counts literals.
+    const std::uint64_t candidates = r[chosen] & live;
+    std::array<std::uint64_t, 64> planes;
+    const auto planeCount = static_cast<std::size_t>(std::bit_width(m));
+    std::fill_n(planes.begin(), planeCount, std::uint64_t{0});
+    for (std::size_t k = 0; k < m; ++k)
+        for (std::uint64_t* c = planes.data(), x = r[k] & candidates; x != 0; ++c) {
+            const std::uint64_t carry = *c & x;
+            *c ^= x;
+            x = carry;
         }
-    }
-    return best;
+    std::uint64_t best = candidates;
+    for (std::size_t j = planeCount; j-- > 0;)
+        if ((best & planes[j]) != 0) best &= planes[j];
+    return static_cast<std::uint32_t>(std::countr_zero(best));
 }
 
 void Engine::narrowMerge(std::size_t k0, std::size_t k1, std::uint64_t xbit) {
@@ -844,8 +848,13 @@ void Engine::narrowMerge(std::size_t k0, std::size_t k1, std::uint64_t xbit) {
     // Each row of K0, in order, takes the first unpaired identical row of K1.
     std::size_t pairs = 0;
     if (n0 * n1 <= scanLimit) {
+        // One bit per row of K1 at a place its bits pick: a row of K0 whose
+        // place is clear has no twin there.
+        const auto place = [](std::uint64_t row) { return std::uint64_t{1} << ((row * 0x9E3779B97F4A7C15u) >> 58); };
+        std::uint64_t placesOfK1 = 0;
+        for (std::size_t j = 0; j < n1; ++j) placesOfK1 |= place(K1[j]);
         for (std::size_t i = 0; i < n0; ++i)
-            for (std::size_t j = 0; j < n1; ++j)
+            for (std::size_t j = 0; j < n1 && (placesOfK1 & place(K0[i])) != 0; ++j)
                 if (paired1[j] == 0 && K1[j] == K0[i]) {
                     paired0[i] = paired1[j] = 1;
                     ++pairs;
