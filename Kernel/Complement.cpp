@@ -100,10 +100,17 @@ public:
             if (p[k] != q[k]) return false;
         return true;
     }
+    // Two words a step: the rows of narrow functions are two or four words.
     std::uint64_t hash(std::uint32_t id) const {
+        const word* w = row(id);
         std::uint64_t h = 0x9E3779B97F4A7C15u;
-        for (const word* w = row(id); w != row(id) + stride; ++w) {
-            h = (h ^ *w) * 0xFF51AFD7ED558CCDu;
+        std::size_t k = 0;
+        for (; k + 2 <= stride; k += 2) {
+            h = (h ^ (w[k] | std::uint64_t{w[k + 1]} << wordBits)) * 0xFF51AFD7ED558CCDu;
+            h ^= h >> 29;
+        }
+        if (k < stride) {
+            h = (h ^ w[k]) * 0xFF51AFD7ED558CCDu;
             h ^= h >> 29;
         }
         return h;
