@@ -616,13 +616,22 @@ void Engine::complement(Ids F, Mask live, Ids& out) {
             ShannonFrame& frame = shannon.push(live);
             frame.x = x;
             complementOfCommon(frame.common);
-            half.clear();
+            // Each cube written to both halves, kept where it belongs: the
+            // test goes either way for the cubes of many-piece covers, and a
+            // branch on it is mispredicted half the time.
+            half.resize(F.size());
+            frame.F0.resize(F.size());
+            std::size_t ones = 0, zeros = 0;
             for (std::uint32_t id : F) {
                 const bool fixed = (~inputs.row(id)[W + xw] & xbit) != 0;
                 const bool one = (value(id, xw) & xbit) != 0;
-                if (!fixed || one) half.push_back(id);
-                if (!fixed || !one) frame.F0.push_back(id);
+                half[ones] = id;
+                ones += !fixed || one ? 1 : 0;
+                frame.F0[zeros] = id;
+                zeros += !fixed || !one ? 1 : 0;
             }
+            half.resize(ones);
+            frame.F0.resize(zeros);
             F.swap(half);
         }
         // Up through the splits whose both halves are done.
