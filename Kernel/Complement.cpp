@@ -542,9 +542,12 @@ const Analysis& Engine::analyseNarrow(const Ids& F, const Mask& live) {
         anyZero |= p & ~one;
         allOne &= one;
         allZero &= p & ~one;
-        for (std::uint64_t* c = planes.data(), x = p; x != 0; ++c) {
-            const std::uint64_t carry = *c & x;
-            *c ^= x;
+        // Through every plane: where the carry stops is data, and a branch
+        // on it is mispredicted.
+        std::uint64_t x = p;
+        for (std::size_t j = 0; j < planeCount; ++j) {
+            const std::uint64_t carry = planes[j] & x;
+            planes[j] ^= x;
             x = carry;
         }
     }
