@@ -602,10 +602,12 @@ std::int64_t PLA::meetingRaised(const CubeStd& cube, std::uint32_t i, std::uint3
     }
     literalsOf(cube);
     // The literals that separate the most off-set cubes first: a block is
-    // done once no cube is left in it.
-    const auto separated = [&](std::uint32_t s) { return off.literalStart[(s ^ 1) + 1] - off.literalStart[s ^ 1]; };
-    std::sort(literalScratch.begin(), literalScratch.end(),
-              [&](std::uint32_t x, std::uint32_t y) { return separated(x) > separated(y); });
+    // done once no cube is left in it. Worth its cost only over many blocks.
+    if (blocks > literalScratch.size()) {
+        const auto separated = [&](std::uint32_t s) { return off.literalStart[(s ^ 1) + 1] - off.literalStart[s ^ 1]; };
+        std::sort(literalScratch.begin(), literalScratch.end(),
+                  [&](std::uint32_t x, std::uint32_t y) { return separated(x) > separated(y); });
+    }
     const std::size_t slots = 2 * static_cast<std::size_t>(nInputs);
     const std::uint32_t* block = off.clash.data();
     for (std::size_t b = 0; b < blocks; ++b, block += slots) {
