@@ -23,6 +23,7 @@
 #include "Kernel/Complement.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <new>
 #include <span>
@@ -99,10 +100,17 @@ public:
             if (p[k] != q[k]) return false;
         return true;
     }
+    // Two words a step: the rows of narrow functions are two or four words.
     std::uint64_t hash(std::uint32_t id) const {
+        const word* w = row(id);
         std::uint64_t h = 0x9E3779B97F4A7C15u;
-        for (const word* w = row(id); w != row(id) + stride; ++w) {
-            h = (h ^ *w) * 0xFF51AFD7ED558CCDu;
+        std::size_t k = 0;
+        for (; k + 2 <= stride; k += 2) {
+            h = (h ^ (w[k] | std::uint64_t{w[k + 1]} << wordBits)) * 0xFF51AFD7ED558CCDu;
+            h ^= h >> 29;
+        }
+        if (k < stride) {
+            h = (h ^ w[k]) * 0xFF51AFD7ED558CCDu;
             h ^= h >> 29;
         }
         return h;
@@ -342,6 +350,14 @@ public:
 
 private:
     static std::uint32_t put(RowStore& store, const CubeStd& c);
+    // The words at(0), ..., at(W - 1) as one, for at most 64 inputs.
+    template <class At>
+    std::uint64_t narrow(const At& at) const {
+        std::uint64_t r = 0;
+        for (std::size_t w = 0; w < W; ++w) r |= std::uint64_t{at(w)} << (wordBits * w);
+        return r;
+    }
+    const Analysis& analyseNarrow(const Ids& F, const Mask& live);
     std::uint32_t listWords(std::uint32_t id);
     // The words of input cube id that hold fixed literals, ascending.
     std::span<const std::uint32_t> fixedWords(std::uint32_t id) const {
@@ -358,6 +374,17 @@ private:
         return false;
     }
     void complementOfCommon(Ids& out);
+    // persComplement for at most 64 variables, on rows held as masks of
+    // their present variables. Most unate leaves are two or three rows, for
+    // which the general recursion's lists, frames and stores cost many times
+    // the work itself. Same decisions, same order. The matrix is the rows
+    // [first, first + m) of narrowRows; its complement is appended there.
+    void narrowPers(std::size_t first, std::size_t m, std::uint64_t live);
+    std::uint32_t narrowSplit(std::size_t first, std::size_t m, std::uint64_t live) const;
+    // Replaces the complements K0 = [k0, k1) and K1 = [k1, end) of narrowRows
+    // by their merge on xbit, as persComplement merges.
+    void narrowMerge(std::size_t k0, std::size_t k1, std::uint64_t xbit);
+    void checkNarrow() const;
 
     std::uint32_t n;
     std::size_t W;       // words per plane
@@ -367,6 +394,9 @@ private:
     Mask full;           // every variable live
     std::vector<std::uint32_t> wordList;    // fixedWords of every input cube, in id order
     std::vector<std::size_t> wordStart{0};  // where each cube's words begin in wordList
+    // With at most 64 inputs, each input cube's fixed literals and values as
+    // one word each, in id order.
+    std::vector<std::uint64_t> narrowFixed, narrowValue;
 
     // Scratch, kept to avoid allocating per recursion step.
     Analysis found;                        // the last analyse
@@ -386,6 +416,10 @@ private:
     Ids merged;                            // a merge under way
     PairIndex pairIndex;                   // a large merge's index
     Ids persRows, persDone;                // persComplement: current matrix, complement rows
+    std::vector<std::uint64_t> narrowRows, narrowMerged;  // narrowPers: matrices and complements
+    std::vector<std::uint8_t> narrowPaired;               // narrowMerge: rows of K0 then K1 paired
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> narrowIndex;  // narrowMerge: K1 sorted
+    std::vector<std::uint32_t> narrowNext;                // narrowMerge: next unpaired of each run
     Mask persLive, polarityFixed, polarityValue;
 };
 
@@ -406,6 +440,10 @@ std::uint32_t Engine::listWords(std::uint32_t id) {
     for (std::size_t w = 0; w < W; ++w)
         if ((~dc[w] & full[w]) != 0) wordList.push_back(static_cast<std::uint32_t>(w));
     wordStart.push_back(wordList.size());
+    if (W <= 2) {
+        narrowFixed.push_back(narrow([&](std::size_t w) { return ~dc[w] & full[w]; }));
+        narrowValue.push_back(narrow([&](std::size_t w) { return inputs.row(id)[w]; }));
+    }
     return id;
 }
 
@@ -443,6 +481,7 @@ SoPLA Engine::exportRows(const Ids& ids) const {
 const Analysis& Engine::analyse(const Ids& F, const Mask& live) {
     found.kind = Analysis::Unate;
     if (F.size() < 2) return found;
+    if (W <= 2) return analyseNarrow(F, live);
     // Covers are mostly a few cubes here, so the scratch is filled in place
     // rather than reallocated per call.
     const std::size_t m = F.size();
@@ -480,6 +519,48 @@ const Analysis& Engine::analyse(const Ids& F, const Mask& live) {
     if (!binate) return found;
     // The binate variable with the most literals; ties go to the lowest.
     found.splitVar = counts.lowestLargest(binateVars);
+    found.kind = Analysis::Binate;
+    return found;
+}
+
+// analyse on one word per cube: the same findings.
+const Analysis& Engine::analyseNarrow(const Ids& F, const Mask& live) {
+    const std::uint64_t live64 = narrow([&](std::size_t w) { return live[w]; });
+    // Counts per variable as bit planes, as PlaneCounts holds them.
+    std::array<std::uint64_t, 64> planes;
+    const auto planeCount = static_cast<std::size_t>(std::bit_width(F.size()));
+    std::fill_n(planes.begin(), planeCount, std::uint64_t{0});
+    std::uint64_t anyOne = 0, anyZero = 0, allOne = ~std::uint64_t{0}, allZero = ~std::uint64_t{0};
+    for (std::uint32_t id : F) {
+        const std::uint64_t p = narrowFixed[id] & live64;
+        if (p == 0) {
+            found.kind = Analysis::FullCube;
+            return found;
+        }
+        const std::uint64_t one = p & narrowValue[id];
+        anyOne |= one;
+        anyZero |= p & ~one;
+        allOne &= one;
+        allZero &= p & ~one;
+        // Through every plane: where the carry stops is data, and a branch
+        // on it is mispredicted.
+        std::uint64_t x = p;
+        for (std::size_t j = 0; j < planeCount; ++j) {
+            const std::uint64_t carry = planes[j] & x;
+            planes[j] ^= x;
+            x = carry;
+        }
+    }
+    for (std::size_t w = 0; w < W; ++w) {
+        found.commonFixed[w] = static_cast<word>((allOne | allZero) >> (wordBits * w));
+        found.commonValue[w] = static_cast<word>(allOne >> (wordBits * w));
+    }
+    std::uint64_t candidates = anyOne & anyZero;
+    if (candidates == 0) return found;
+    // The binate variable with the most literals; ties go to the lowest.
+    for (std::size_t j = planeCount; j-- > 0;)
+        if ((candidates & planes[j]) != 0) candidates &= planes[j];
+    found.splitVar = static_cast<std::uint32_t>(std::countr_zero(candidates));
     found.kind = Analysis::Binate;
     return found;
 }
@@ -538,13 +619,22 @@ void Engine::complement(Ids F, Mask live, Ids& out) {
             ShannonFrame& frame = shannon.push(live);
             frame.x = x;
             complementOfCommon(frame.common);
-            half.clear();
+            // Each cube written to both halves, kept where it belongs: the
+            // test goes either way for the cubes of many-piece covers, and a
+            // branch on it is mispredicted half the time.
+            half.resize(F.size());
+            frame.F0.resize(F.size());
+            std::size_t ones = 0, zeros = 0;
             for (std::uint32_t id : F) {
                 const bool fixed = (~inputs.row(id)[W + xw] & xbit) != 0;
                 const bool one = (value(id, xw) & xbit) != 0;
-                if (!fixed || one) half.push_back(id);
-                if (!fixed || !one) frame.F0.push_back(id);
+                half[ones] = id;
+                ones += !fixed || one ? 1 : 0;
+                frame.F0[zeros] = id;
+                zeros += !fixed || !one ? 1 : 0;
             }
+            half.resize(ones);
+            frame.F0.resize(zeros);
             F.swap(half);
         }
         // Up through the splits whose both halves are done.
@@ -580,8 +670,26 @@ void Engine::unateComplement(const Ids& F, const Mask& live, Ids& out) {
             polarityFixed[w] |= p;
             polarityValue[w] = (polarityValue[w] & ~p) | (value(id, w) & p);
         }
-    persComplement(F, live, persDone);
     out.clear();
+    if (W <= 2) {
+        const std::uint64_t live64 = narrow([&](std::size_t w) { return live[w]; });
+        narrowRows.clear();
+        for (std::uint32_t id : F) narrowRows.push_back(narrowFixed[id] & live64);
+        narrowPers(0, F.size(), live64);
+        checkNarrow();
+        for (std::size_t k = F.size(); k < narrowRows.size(); ++k) {
+            const std::uint32_t id = results.add();
+            word* p = results.row(id);
+            for (std::size_t w = 0; w < W; ++w) {
+                const word lit = static_cast<word>(narrowRows[k] >> (wordBits * w)) & polarityFixed[w];
+                p[w] = lit & ~polarityValue[w];
+                p[W + w] = ~lit & full[w];
+            }
+            out.push_back(id);
+        }
+        return;
+    }
+    persComplement(F, live, persDone);
     for (std::uint32_t k : persDone) {
         const std::uint32_t id = results.add();
         word* p = results.row(id);
@@ -686,6 +794,121 @@ void Engine::persComplement(const Ids& M, const Mask& live, Ids& out) {
             pers.pop();
         }
     }
+}
+
+// Held to the store limit as the general recursion's row store is, checked
+// as each call starts: between two checks the rows grow by at most a matrix
+// or a row per variable.
+void Engine::checkNarrow() const {
+    if (narrowRows.size() * W > storeWordLimit) throw std::bad_alloc();
+}
+
+void Engine::narrowPers(std::size_t first, std::size_t m, std::uint64_t live) {
+    checkNarrow();
+    if (m == 0) {
+        narrowRows.push_back(0);
+        return;
+    }
+    for (std::size_t k = first; k < first + m; ++k)
+        if ((narrowRows[k] & live) == 0) return;
+    if (m == 1) {
+        for (std::uint64_t bits = narrowRows[first] & live; bits != 0; bits &= bits - 1) narrowRows.push_back(bits & (~bits + 1));
+        return;
+    }
+    const std::uint64_t xbit = std::uint64_t{1} << narrowSplit(first, m, live);
+    // The rows without x, then the complements of the rows without x and of
+    // all rows, both without x.
+    const std::size_t first0 = narrowRows.size();
+    for (std::size_t k = first; k < first + m; ++k)
+        if ((narrowRows[k] & xbit) == 0) narrowRows.push_back(narrowRows[k]);
+    const std::size_t k0 = narrowRows.size();
+    narrowPers(first0, k0 - first0, live & ~xbit);
+    const std::size_t k1 = narrowRows.size();
+    narrowPers(first, m, live & ~xbit);
+    narrowMerge(k0, k1, xbit);
+    narrowRows.erase(narrowRows.begin() + static_cast<std::ptrdiff_t>(first0),
+                     narrowRows.begin() + static_cast<std::ptrdiff_t>(k0));
+}
+
+std::uint32_t Engine::narrowSplit(std::size_t first, std::size_t m, std::uint64_t live) const {
+    // As splitSelect: the last row with a '0', the lowest of its variables
+    // that the most rows have.
+    const std::uint64_t* r = narrowRows.data() + first;
+    std::size_t chosen = m - 1;
+    if (live == narrow([&](std::size_t w) { return full[w]; })) {
+        while ((r[chosen] & live) == live)
+            if (chosen-- == 0) return 0;
+    }
+    // The rows per variable of the chosen row in bit planes, as analyseNarrow
+    // counts literals.
+    const std::uint64_t candidates = r[chosen] & live;
+    std::array<std::uint64_t, 64> planes;
+    const auto planeCount = static_cast<std::size_t>(std::bit_width(m));
+    std::fill_n(planes.begin(), planeCount, std::uint64_t{0});
+    for (std::size_t k = 0; k < m; ++k)
+        for (std::uint64_t* c = planes.data(), x = r[k] & candidates; x != 0; ++c) {
+            const std::uint64_t carry = *c & x;
+            *c ^= x;
+            x = carry;
+        }
+    std::uint64_t best = candidates;
+    for (std::size_t j = planeCount; j-- > 0;)
+        if ((best & planes[j]) != 0) best &= planes[j];
+    return static_cast<std::uint32_t>(std::countr_zero(best));
+}
+
+void Engine::narrowMerge(std::size_t k0, std::size_t k1, std::uint64_t xbit) {
+    const std::size_t n0 = k1 - k0, n1 = narrowRows.size() - k1;
+    std::uint64_t* K0 = narrowRows.data() + k0;
+    const std::uint64_t* K1 = narrowRows.data() + k1;
+    narrowPaired.assign(n0 + n1, 0);
+    std::uint8_t* paired0 = narrowPaired.data();
+    std::uint8_t* paired1 = paired0 + n0;
+    // Each row of K0, in order, takes the first unpaired identical row of K1.
+    std::size_t pairs = 0;
+    if (n0 * n1 <= scanLimit) {
+        // One bit per row of K1 at a place its bits pick: a row of K0 whose
+        // place is clear has no twin there.
+        const auto place = [](std::uint64_t row) { return std::uint64_t{1} << ((row * 0x9E3779B97F4A7C15u) >> 58); };
+        std::uint64_t placesOfK1 = 0;
+        for (std::size_t j = 0; j < n1; ++j) placesOfK1 |= place(K1[j]);
+        for (std::size_t i = 0; i < n0; ++i)
+            for (std::size_t j = 0; j < n1 && (placesOfK1 & place(K0[i])) != 0; ++j)
+                if (paired1[j] == 0 && K1[j] == K0[i]) {
+                    paired0[i] = paired1[j] = 1;
+                    ++pairs;
+                    break;
+                }
+    } else if (n0 > 0 && n1 > 0) {
+        narrowIndex.resize(n1);
+        for (std::size_t j = 0; j < n1; ++j) narrowIndex[j] = {K1[j], static_cast<std::uint32_t>(j)};
+        std::sort(narrowIndex.begin(), narrowIndex.end());
+        narrowNext.resize(n1);
+        for (std::size_t j = 0; j < n1; ++j) narrowNext[j] = static_cast<std::uint32_t>(j);
+        for (std::size_t i = 0; i < n0; ++i) {
+            const auto run = std::lower_bound(narrowIndex.begin(), narrowIndex.end(), std::pair{K0[i], std::uint32_t{0}});
+            if (run == narrowIndex.end() || run->first != K0[i]) continue;
+            std::uint32_t& next = narrowNext[static_cast<std::size_t>(run - narrowIndex.begin())];
+            if (next == n1 || narrowIndex[next].first != K0[i]) continue;
+            paired0[i] = paired1[narrowIndex[next].second] = 1;
+            ++pairs;
+            ++next;
+        }
+    }
+    // Without pairs the merge is K0 with x, then K1, where they stand.
+    if (pairs == 0) {
+        for (std::size_t i = 0; i < n0; ++i) K0[i] |= xbit;
+        return;
+    }
+    narrowMerged.clear();
+    for (std::size_t i = 0; i < n0; ++i)
+        if (paired0[i] != 0) narrowMerged.push_back(K0[i]);
+    for (std::size_t i = 0; i < n0; ++i)
+        if (paired0[i] == 0) narrowMerged.push_back(K0[i] | xbit);
+    for (std::size_t j = 0; j < n1; ++j)
+        if (paired1[j] == 0) narrowMerged.push_back(K1[j]);
+    narrowRows.resize(k0);
+    narrowRows.insert(narrowRows.end(), narrowMerged.begin(), narrowMerged.end());
 }
 
 // Every cube must have its cover's width before it enters the engine.

@@ -160,11 +160,9 @@ void PLA::DefaultNames() {
 
 namespace {
 
-// b adds nothing to the function that a does not already say: wherever b is
-// not '~' (value and dc both set) a has the same value and dc bits, and a's
-// cube contains b's. Word-wise and untimed: the clean-up runs it for every
-// pair of a pool that the expansion may have made large.
-bool makesRedundant(const Term& a, const Term& b) {
+// Wherever b's output is not '~' (value and dc both set) a has the same value
+// and dc bits: what b says about the outputs, a says too.
+bool outputsAgree(const Term& a, const Term& b) {
     using word = bitvector::word_type;
     const std::size_t words = a.omValues().wordCount();
     const word* av = a.omValues().data();
@@ -176,7 +174,7 @@ bool makesRedundant(const Term& a, const Term& b) {
         if (w + 1 == words) differ &= a.omValues().lastWordMask();
         if (differ != 0) return false;
     }
-    return a.containsRaw(b);
+    return true;
 }
 
 // Calls visit(i) for each output i whose bit is set in
@@ -262,22 +260,6 @@ void PLA::RemoveContainedTerms() {
         open[k] = outputRow.find('~') != std::string::npos;
         group[k] = groupOf.try_emplace(std::move(outputRow), static_cast<std::uint32_t>(groupOf.size())).first->second;
     }
-    const auto cubeContains = [&](std::size_t a, std::size_t b) {
-        const std::uint32_t* ca = packed.data() + 2 * w * a;
-        const std::uint32_t* cb = packed.data() + 2 * w * b;
-        for (std::size_t j = 0; j < w; ++j)
-            if ((ca[j] & (~cb[j] | (ca[w + j] ^ cb[w + j]))) != 0) return false;
-        return true;
-    };
-    const auto makesRedundantAt = [&](std::size_t a, std::size_t b) {
-        if (a == b) return false;
-        if (!open[b]) {
-            return !open[a] && group[a] == group[b] && dcs[a] > dcs[b] &&
-                   (sameWidth ? cubeContains(a, b) : makesRedundant(*term[a], *term[b]));
-        }
-        return dcs[a] >= dcs[b] && (!sameWidth || cubeContains(a, b)) && makesRedundant(*term[a], *term[b]);
-    };
-
     // The terms are filed by their values at a few inputs, those fixed in
     // most terms, a base-3 digit each (0, 1, 2 for '-'). A container has
     // '-' or the contained term's value at each of them, so a term is tested
@@ -285,23 +267,35 @@ void PLA::RemoveContainedTerms() {
     // of all terms, where a walk over every term made the pass quadratic.
     std::vector<std::uint32_t> keyInput;
     if (sameWidth) {
-        std::vector<std::size_t> fixedCount(nInputs, 0);
+        std::vector<std::size_t> ones(nInputs, 0), zeros(nInputs, 0);
         for (std::size_t k = 0; k < n; ++k) {
             const std::uint32_t* care = packed.data() + 2 * w * k;
             for (std::size_t j = 0; j < w; ++j)
-                for (std::uint32_t bits = care[j]; bits != 0; bits &= bits - 1)
-                    ++fixedCount[32 * j + static_cast<std::size_t>(std::countr_zero(bits))];
+                for (std::uint32_t bits = care[j]; bits != 0; bits &= bits - 1) {
+                    const auto at = static_cast<unsigned>(std::countr_zero(bits));
+                    ++((care[w + j] >> at) & 1u ? ones : zeros)[32 * j + at];
+                }
+        }
+        // The share of pairs whose digits could be those of a container and
+        // a contained term, were the inputs independent: '-' in the container
+        // (pd) or the same value (p0^2 + p1^2). Scaled by n^2.
+        std::vector<double> share(nInputs);
+        for (std::uint32_t p = 0; p < nInputs; ++p) {
+            const double z = static_cast<double>(zeros[p]), o = static_cast<double>(ones[p]);
+            share[p] = static_cast<double>(n) * (static_cast<double>(n) - z - o) + z * z + o * o;
         }
         std::vector<std::uint32_t> byCount(nInputs);
         for (std::uint32_t p = 0; p < nInputs; ++p) byCount[p] = p;
         std::stable_sort(byCount.begin(), byCount.end(),
-                         [&](std::uint32_t x, std::uint32_t y) { return fixedCount[x] > fixedCount[y]; });
+                         [&](std::uint32_t x, std::uint32_t y) { return share[x] < share[y]; });
         // Up to about two buckets per term.
         for (std::size_t buckets = 3; keyInput.size() < nInputs && buckets <= 2 * n; buckets *= 3)
             keyInput.push_back(byCount[keyInput.size()]);
     }
-    std::size_t bucketCount = 1;
-    for (std::size_t d = 0; d < keyInput.size(); ++d) bucketCount *= 3;
+    // Digit d of a key weighs power[d].
+    std::vector<std::uint32_t> power(keyInput.size() + 1, 1);
+    for (std::size_t d = 0; d < keyInput.size(); ++d) power[d + 1] = 3 * power[d];
+    const std::size_t bucketCount = power.back();
     const auto digit = [&](std::size_t k, std::uint32_t p) -> std::uint32_t {
         const std::uint32_t* c = packed.data() + 2 * w * k;
         const std::uint32_t bit = std::uint32_t{1} << (p % 32);
@@ -314,35 +308,68 @@ void PLA::RemoveContainedTerms() {
         ++bucketStart[key[k] + 1];
     }
     for (std::size_t b = 0; b < bucketCount; ++b) bucketStart[b + 1] += bucketStart[b];
-    // Within a bucket by output row, then by falling '-' count: a term
-    // without '~' outputs reads only the run of its own row.
+    // Within a bucket by output row, then by falling '-' count: a term reads
+    // only the runs of rows that agree with its own, and of each run only the
+    // terms with at least its '-' count.
     std::vector<std::uint32_t> order(n);
     for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<std::uint32_t>(k);
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
         return group[x] != group[y] ? group[x] < group[y] : dcs[x] > dcs[y];
     });
-    std::vector<std::uint32_t> filed(n);
+    // The filed terms side by side in bucket order, so that a bucket is read
+    // in one sweep: their numbers, rows, '-' counts, cubes, and where the run
+    // of their row in their bucket ends.
+    std::vector<std::uint32_t> filed(n), filedGroup(n), runEnd(n);
+    std::vector<std::int32_t> filedDcs(n);
+    std::vector<std::uint32_t> filedCube(packed.size());
     {
         std::vector<std::uint32_t> next(bucketStart.begin(), bucketStart.end() - 1);
-        for (const std::uint32_t k : order) filed[next[key[k]]++] = k;
+        for (const std::uint32_t k : order) {
+            const std::uint32_t at = next[key[k]]++;
+            filed[at] = k;
+            filedGroup[at] = group[k];
+            filedDcs[at] = dcs[k];
+            if (sameWidth) std::copy_n(packed.data() + 2 * w * k, 2 * w, filedCube.data() + 2 * w * at);
+        }
+        for (std::size_t bucket = 0; bucket < bucketCount; ++bucket)
+            for (std::uint32_t at = bucketStart[bucket + 1]; at-- > bucketStart[bucket];)
+                runEnd[at] = at + 1 < bucketStart[bucket + 1] && filedGroup[at + 1] == filedGroup[at] ? runEnd[at + 1]
+                                                                                                      : at + 1;
     }
+    std::vector<std::uint32_t> groupTerm(groupOf.size());
+    for (std::size_t k = n; k-- > 0;) groupTerm[group[k]] = static_cast<std::uint32_t>(k);
+    // The cube of the term filed at position at contains b's.
+    const auto filedContains = [&](std::uint32_t at, std::size_t b) {
+        if (!sameWidth) return term[filed[at]]->containsRaw(*term[b]);
+        const std::uint32_t* ca = filedCube.data() + 2 * w * at;
+        const std::uint32_t* cb = packed.data() + 2 * w * b;
+        for (std::size_t j = 0; j < w; ++j)
+            if ((ca[j] & (~cb[j] | (ca[w + j] ^ cb[w + j]))) != 0) return false;
+        return true;
+    };
     // Whether a term of bucket k makes b redundant.
     const auto bucketHolds = [&](std::uint32_t k, std::size_t b) {
-        const std::uint32_t* first = filed.data() + bucketStart[k];
-        const std::uint32_t* last = filed.data() + bucketStart[k + 1];
-        if (open[b]) return std::any_of(first, last, [&](std::uint32_t a) { return makesRedundantAt(a, b); });
-        for (const std::uint32_t* at = std::lower_bound(first, last, group[b], [&](std::uint32_t a, std::uint32_t g) {
-                 return group[a] < g;
-             });
-             at != last && group[*at] == group[b] && dcs[*at] > dcs[b]; ++at) {
-            if (makesRedundantAt(*at, b)) return true;
+        const std::uint32_t first = bucketStart[k];
+        const std::uint32_t last = bucketStart[k + 1];
+        if (open[b]) {
+            for (std::uint32_t run = first; run < last; run = runEnd[run]) {
+                if (!outputsAgree(*term[groupTerm[filedGroup[run]]], *term[b])) continue;
+                for (std::uint32_t at = run; at < runEnd[run] && filedDcs[at] >= dcs[b]; ++at)
+                    if (filed[at] != b && filedContains(at, b)) return true;
+            }
+            return false;
+        }
+        // A term without '~' outputs goes only in favour of one with its own
+        // row (so also without '~') and more '-' inputs.
+        const std::uint32_t* rows = filedGroup.data();
+        for (std::uint32_t at = static_cast<std::uint32_t>(std::lower_bound(rows + first, rows + last, group[b]) - rows);
+             at != last && rows[at] == group[b] && filedDcs[at] > dcs[b]; ++at) {
+            if (filedContains(at, b)) return true;
         }
         return false;
     };
 
     std::vector<std::uint8_t> redundant(n, 0);
-    std::vector<std::uint32_t> power(keyInput.size() + 1, 1);
-    for (std::size_t d = 0; d < keyInput.size(); ++d) power[d + 1] = 3 * power[d];
     std::vector<std::uint32_t> raise;  // per key input b fixes, what a '-' there adds to b's key
     std::vector<std::uint32_t> keys;   // the keys a term containing b can have
     for (std::size_t b = 0; b < n; ++b) {
@@ -588,6 +615,13 @@ std::int64_t PLA::meetingRaised(const CubeStd& cube, std::uint32_t i, std::uint3
         return -1;
     }
     literalsOf(cube);
+    // The literals that separate the most off-set cubes first: a block is
+    // done once no cube is left in it. Worth its cost only over many blocks.
+    if (blocks > literalScratch.size()) {
+        const auto separated = [&](std::uint32_t s) { return off.literalStart[(s ^ 1) + 1] - off.literalStart[s ^ 1]; };
+        std::sort(literalScratch.begin(), literalScratch.end(),
+                  [&](std::uint32_t x, std::uint32_t y) { return separated(x) > separated(y); });
+    }
     const std::size_t slots = 2 * static_cast<std::size_t>(nInputs);
     const std::uint32_t* block = off.clash.data();
     for (std::size_t b = 0; b < blocks; ++b, block += slots) {

@@ -308,6 +308,34 @@ TEST(Complement, MatchesTheReferenceOnWiderCovers) {
     }
 }
 
+// Unate covers go straight to the personality complement: rows with every
+// variable present (no '0' to choose a split from), repeated rows, and
+// complements large enough that their halves pair through an index, on
+// both sides of 32 and of 64 inputs.
+TEST(Complement, MatchesTheReferenceOnUnateCovers) {
+    for (std::uint32_t seed = 1; seed <= 120; ++seed) {
+        std::mt19937 rng(3000 + seed);
+        const std::uint32_t n = seed <= 60 ? 1 + seed % 8 : 28 + seed % 45;
+        std::string polarity(n, '0');
+        for (auto& ch : polarity) ch = rng() % 2 != 0 ? '1' : '0';
+        const std::size_t m = 1 + rng() % 6;
+        Rows F;
+        for (std::size_t k = 0; k < m; ++k) {
+            std::string c(n, '-');
+            if (seed <= 60 && rng() % 3 == 0) c = polarity;
+            const std::size_t literals = seed <= 60 ? 1 + rng() % n : 1 + rng() % 4;
+            for (std::size_t l = 0; l < literals; ++l) {
+                const std::size_t i = rng() % n;
+                c[i] = polarity[i];
+            }
+            F.push_back(c);
+            if (rng() % 5 == 0) F.push_back(c);
+        }
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        EXPECT_EQ(rowsOf(PLAComplement(cover(n, F))), reference::complement(F, n));
+    }
+}
+
 namespace {
 
 // Splits cube c on free variables, at random depths, into disjoint pieces

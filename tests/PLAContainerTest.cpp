@@ -197,7 +197,9 @@ TEST(PLAContainer, RemoveContainedTermsAgreesWithThePairwiseWalk) {
         int maxTerms, rounds;
     };
     std::mt19937 rng(5);
-    for (const Size size : {Size{3, 2, 30, 200}, Size{8, 3, 400, 20}, Size{40, 2, 300, 10}}) {
+    // The last size files the terms under eight key inputs or more, most
+    // terms copies of others with one input changed.
+    for (const Size size : {Size{3, 2, 30, 200}, Size{8, 3, 400, 20}, Size{40, 2, 300, 10}, Size{30, 3, 4000, 3}}) {
         SCOPED_TRACE(size.inputs);
         for (int round = 0; round < size.rounds; ++round) {
             std::vector<std::string> pool;
