@@ -34,6 +34,7 @@
 // the full off-set walk; the walk's timers are credited as before.
 #include "Engine/CDSearch.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 
@@ -87,6 +88,7 @@ void CDSearch::CoverOutput(std::uint32_t output) {
         ScopeTimer timer(Timed::IsImplicant);
         timer.alsoCredit(Timed::IsImplicantNoOMCheck);
         offSet = &source.packedOffSet(output);
+        IndexOffSet();
     }
     while (uncoveredCount != 0) {
         while (uncoveredBits[firstUncovered] == 0) ++firstUncovered;
@@ -140,7 +142,7 @@ void CDSearch::Grow(std::uint32_t output) {
             // Every compatible cube equals r now. That is fine when r is an
             // implicant already (a universal on-set cube and an empty
             // off-set); otherwise an on-set cube meets the off-set.
-            if (meetingCount == 0) return;
+            if (Implicant()) return;
             throw KaonException("CD-Search: on-set and off-set are not orthogonal");
         }
 
@@ -179,13 +181,51 @@ void CDSearch::Grow(std::uint32_t output) {
     }
 }
 
+void CDSearch::IndexOffSet() {
+    const std::size_t w = (static_cast<std::size_t>(source.nInputs) + 31) / 32;
+    const std::uint32_t* words = offSet->words.data();
+    order.resize(offSet->cubes);
+    for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+    // Lexicographic over the inputs in increasing order, '0' before '1'
+    // before '-' at the first input where two cubes differ: Grow fixes
+    // literals in increasing input order, so the cubes a literal separates
+    // lie together and whole blocks stop meeting r sooner.
+    const auto code = [&](const std::uint32_t* c, std::size_t j, std::uint32_t bit) {
+        return (c[j] & bit) == 0 ? 2u : (c[w + j] & bit) != 0 ? 1u : 0u;
+    };
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const std::uint32_t* ca = words + 2 * w * a;
+        const std::uint32_t* cb = words + 2 * w * b;
+        for (std::size_t j = 0; j < w; ++j) {
+            const std::uint32_t differ = (ca[j] ^ cb[j]) | (ca[j] & cb[j] & (ca[w + j] ^ cb[w + j]));
+            if (differ == 0) continue;
+            const std::uint32_t bit = differ & (~differ + 1);
+            return code(ca, j, bit) < code(cb, j, bit);
+        }
+        return a < b;
+    });
+    const std::size_t slots = 2 * static_cast<std::size_t>(source.nInputs);
+    blocks = (offSet->cubes + 31) / 32;
+    missedBy.assign(blocks * slots, 0);
+    byLiteral.resize(offSet->byLiteral.size());
+    fillAt.assign(offSet->literalStart.begin(), offSet->literalStart.end() - 1);
+    for (std::uint32_t rank = 0; rank < order.size(); ++rank) {
+        const std::uint32_t* cube = words + 2 * w * order[rank];
+        for (std::size_t j = 0; j < w; ++j)
+            for (std::uint32_t care = cube[j]; care != 0; care &= care - 1) {
+                const auto at = static_cast<std::size_t>(std::countr_zero(care));
+                const std::size_t slot = 2 * (32 * j + at) + ((cube[w + j] >> at) & 1u);
+                byLiteral[fillAt[slot]++] = rank;
+                missedBy[(slot ^ 1) * blocks + rank / 32] |= std::uint32_t{1} << (rank % 32);
+            }
+    }
+}
+
 void CDSearch::StartMeeting() {
-    const std::size_t blocks = (offSet->cubes + 31) / 32;
-    meetingCount = offSet->cubes;
     meetingBits.assign(blocks, ~std::uint32_t{0});
     if (blocks != 0) meetingBits.back() = bitvector::maskFor(static_cast<std::uint32_t>(offSet->cubes));
-    liveBlocks.resize(blocks);
-    for (std::uint32_t b = 0; b < blocks; ++b) liveBlocks[b] = b;
+    listed = false;
+    liveWords = blocks;
 }
 
 void CDSearch::CollectCandidates() {
@@ -223,19 +263,25 @@ void CDSearch::FindPassing() {
     passing.clear();
     unrefuted.clear();
     // A candidate can pass only when its separating literal has at least as
-    // many cubes in the whole off-set as meet r.
+    // many cubes in the whole off-set as meet r (or, unlisted, as blocks meet r).
+    const std::size_t meeting = listed ? meetingCount : liveWords;
     for (const std::int32_t c : candidates) {
         const std::size_t slot = separatingSlot(c);
-        if (offSet->literalStart[slot + 1] - offSet->literalStart[slot] >= meetingCount) unrefuted.push_back(c);
+        if (offSet->literalStart[slot + 1] - offSet->literalStart[slot] >= meeting) unrefuted.push_back(c);
     }
     if (unrefuted.empty()) return;
-    const std::size_t slots = 2 * static_cast<std::size_t>(source.nInputs);
-    for (const std::uint32_t b : liveBlocks) {
+    const auto refutesAll = [&](std::uint32_t b) {
         const std::uint32_t meets = meetingBits[b];
-        if (meets == 0) continue;
-        const std::uint32_t* separated = offSet->clash.data() + b * slots;
-        std::erase_if(unrefuted, [&](std::int32_t c) { return (meets & ~separated[separatingSlot(c) ^ 1]) != 0; });
-        if (unrefuted.empty()) return;
+        if (meets == 0) return false;
+        std::erase_if(unrefuted, [&](std::int32_t c) { return (meets & ~missedBy[(separatingSlot(c) ^ 1) * blocks + b]) != 0; });
+        return unrefuted.empty();
+    };
+    if (listed) {
+        for (const std::uint32_t b : liveBlocks)
+            if (refutesAll(b)) return;
+    } else {
+        for (std::uint32_t b = 0; b < blocks; ++b)
+            if (refutesAll(b)) return;
     }
     passing.swap(unrefuted);
 }
@@ -244,30 +290,53 @@ bool CDSearch::NarrowMeeting(std::int32_t chosen) {
     const std::size_t slot = separatingSlot(chosen);
     const std::uint32_t first = offSet->literalStart[slot];
     const std::uint32_t last = offSet->literalStart[slot + 1];
-    if (last - first < liveBlocks.size()) {
+    // Few cubes fix the input the other way (wide functions): clear them one by one.
+    if (last - first < (listed ? liveBlocks.size() : blocks / 8)) {
         for (std::uint32_t n = first; n < last; ++n) {
-            const std::uint32_t k = offSet->byLiteral[n];
+            const std::uint32_t k = byLiteral[n];
             std::uint32_t& meets = meetingBits[k / 32];
             const std::uint32_t bit = std::uint32_t{1} << (k % 32);
             if ((meets & bit) == 0) continue;
             meets &= ~bit;
-            --meetingCount;
+            if (listed) --meetingCount;
+            else if (meets == 0) --liveWords;
         }
+        return Implicant();
+    }
+    // An empty off-set has no masks to point into.
+    if (blocks == 0) return true;
+    const std::uint32_t* missed = missedBy.data() + (slot ^ 1) * blocks;
+    if (listed) {
+        std::erase_if(liveBlocks, [&](std::uint32_t b) {
+            std::uint32_t& meets = meetingBits[b];
+            const std::uint32_t kept = meets & ~missed[b];
+            if (kept == meets) return false;
+            meetingCount -= bitsSet(meets ^ kept);
+            meets = kept;
+            return kept == 0;
+        });
         return meetingCount == 0;
     }
-    // An empty off-set has no clash masks to point into.
-    if (liveBlocks.empty()) return meetingCount == 0;
-    const std::size_t slots = 2 * static_cast<std::size_t>(source.nInputs);
-    const std::uint32_t* separated = offSet->clash.data() + (slot ^ 1);
-    std::erase_if(liveBlocks, [&](std::uint32_t b) {
-        std::uint32_t& meets = meetingBits[b];
-        const std::uint32_t kept = meets & ~separated[b * slots];
-        if (kept == meets) return false;
-        meetingCount -= bitsSet(meets ^ kept);
-        meets = kept;
-        return kept == 0;
-    });
-    return meetingCount == 0;
+    // One sweep over every block, which the compiler vectorises: while most
+    // blocks meet r this costs less than a list of them.
+    std::uint32_t* meets = meetingBits.data();
+    std::size_t live = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        meets[b] &= ~missed[b];
+        live += meets[b] != 0 ? 1 : 0;
+    }
+    liveWords = live;
+    if (8 * live < blocks) {
+        liveBlocks.clear();
+        meetingCount = 0;
+        for (std::uint32_t b = 0; b < blocks; ++b) {
+            if (meets[b] == 0) continue;
+            liveBlocks.push_back(b);
+            meetingCount += bitsSet(meets[b]);
+        }
+        listed = true;
+    }
+    return Implicant();
 }
 
 void CDSearch::DropIncompatible(std::uint32_t position) {

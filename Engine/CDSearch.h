@@ -33,8 +33,13 @@ private:
     void SetCandidate(std::int32_t candidate);
     void ClearCandidate(std::int32_t candidate);
     void AppendImplicant(std::uint32_t output);
+    // Builds missedBy and byLiteral for the output's off-set, its cubes in
+    // the order of the narrowing (see the .cpp).
+    void IndexOffSet();
     // Counts every off-set cube as meeting the universal cube.
     void StartMeeting();
+    // No off-set cube meets r.
+    bool Implicant() const { return listed ? meetingCount == 0 : liveWords == 0; }
     // Keeps in passing the candidates that make r an implicant. Untimed, as
     // is NarrowMeeting: Grow times the two together.
     void FindPassing();
@@ -64,9 +69,22 @@ private:
     // misses every narrower cube, so r is an implicant exactly when no cube
     // is left meeting it.
     const PLA::PackedCover* offSet = nullptr;  // of the output being covered
+    // offSet's clash masks by literal rather than by block, and its literal
+    // index, with the cubes renumbered in the order of IndexOffSet;
+    // literalStart is offSet's, as the counts are the same.
+    std::size_t blocks = 0;                    // of 32 off-set cubes
+    std::vector<std::uint32_t> missedBy;       // per literal 2 * p + v, per block: the cubes that literal misses
+    std::vector<std::uint32_t> byLiteral;
+    std::vector<std::uint32_t> order;          // scratch: rank -> cube number in offSet
+    std::vector<std::uint32_t> fillAt;         // scratch: where byLiteral's next cube of each slot goes
+    // While many cubes meet r, every block is narrowed in one sweep and only
+    // the blocks still meeting r are counted; once few are left they are
+    // listed, and counted cube by cube.
     std::vector<std::uint32_t> meetingBits;    // per block of 32 off-set cubes: those meeting r
-    std::vector<std::uint32_t> liveBlocks;     // the blocks with a cube meeting r, and some emptied since
-    std::size_t meetingCount = 0;              // off-set cubes meeting r
+    bool listed = false;
+    std::size_t liveWords = 0;                 // unlisted: the blocks with a cube meeting r
+    std::vector<std::uint32_t> liveBlocks;     // listed: the blocks with a cube meeting r, and some emptied since
+    std::size_t meetingCount = 0;              // listed: off-set cubes meeting r
     std::vector<std::int32_t> unrefuted;       // scratch: candidates no meeting cube has refuted yet
 };
 
