@@ -6,9 +6,18 @@
 // cubes that disagree with it. The finished implicant removes every on-set
 // cube it contains from the uncovered list.
 //
-// The candidate search runs word by word over the dc planes, so one pass over
-// the compatible cubes settles up to 32 positions at once and stops as soon
-// as every free position has its candidate.
+// The state of r after each of its literals is kept as a level: the off-set
+// cubes still meeting r, the compatible cubes, the candidates' suppliers and
+// the answers of the implicant tests. The literals are fixed in increasing
+// input order but for the last one, and consecutive implicants mostly begin
+// with the same literals: where the next one fixes the literal fixed before
+// at a level, the next level is taken as it is, so those steps read neither
+// the off-set nor the on-set. Covered cubes are dropped from every level kept.
+//
+// A candidate's supplier, the first compatible cube fixing its input, stays
+// the first while it is compatible (the compatible cubes only shrink); once
+// a literal or the covering drops it, the next one lies after it, so the
+// search resumes there, for every input it supplied at once, 32 a word.
 //
 // The uncovered and compatible cubes are sets of bits over the on-set in
 // list order, so list order is bit order: fixing a literal intersects the
@@ -21,17 +30,19 @@
 // The implicant tests are answered from the off-set cubes that still meet r
 // (an off-set cube that misses r misses every narrower cube), kept as one bit
 // per cube in blocks of 32: r with one more literal is an implicant exactly
-// when every meeting cube fixes that input to the other value, which the
-// off-set's clash masks (per block and literal, the cubes that literal
-// separates) answer for 32 cubes at a time; a candidate fails at the first
-// block with a meeting cube it does not separate, so most tests end at once.
-// Fixing a literal clears the cubes it separates, through the same masks
-// over the blocks still meeting r, or through the off-set's index by literal
-// when fewer cubes are listed there than blocks are left (wide functions,
-// whose off-set cubes fix few of many inputs). A candidate whose separating
-// literal is fixed in fewer off-set cubes than meet r cannot pass, and when
-// that rules out every candidate no block is read. The answers are those of
-// the full off-set walk; the walk's timers are credited as before.
+// when every meeting cube fixes that input to the other value, which masks
+// per literal and block (the cubes that literal misses) answer for 32 cubes
+// at a time; a candidate fails at the first block with a meeting cube it
+// does not separate, so most tests end at once. Fixing a literal clears the
+// cubes it separates: in one sweep over every block while many blocks meet
+// r, over the list of the blocks left once few do, or through the off-set's
+// index by literal when fewer cubes are listed there than an eighth of the
+// blocks (wide functions, whose off-set cubes fix few of many inputs). The
+// off-set cubes are numbered in lexicographic order, so those a literal
+// separates lie together. A candidate whose separating literal is fixed in
+// fewer off-set cubes than meet r cannot pass, and when that rules out every
+// candidate no block is read. The answers are those of the full off-set
+// walk; the walk's timers are credited as before.
 #include "Engine/CDSearch.h"
 
 #include <algorithm>
@@ -64,6 +75,9 @@ std::size_t bitsSet(std::uint32_t x) {
     return (x * 0x01010101u) >> 24;
 }
 
+// No cube: none is looked from.
+constexpr std::uint32_t noCube = 0xFFFFFFFFu;
+
 }  // namespace
 
 CDSearch::CDSearch(PLA& src, PLA& dest) : source(src), pool(dest) {}
@@ -77,6 +91,8 @@ void CDSearch::CoverOutput(std::uint32_t output) {
     onCubes.clear();
     for (const CubeStd& c : onSet) onCubes.push_back(&c);
     if (onCubes.empty()) return;
+    // r has at most one literal per input.
+    if (levels.size() < static_cast<std::size_t>(source.nInputs) + 1) levels.resize(static_cast<std::size_t>(source.nInputs) + 1);
     IndexOnSet();
 
     if (r.size() != source.nInputs || r.outputs() != source.nOutputs) {
@@ -90,19 +106,18 @@ void CDSearch::CoverOutput(std::uint32_t output) {
         offSet = &source.packedOffSet(output);
         IndexOffSet();
     }
+    StartMeeting();
     while (uncoveredCount != 0) {
-        while (uncoveredBits[firstUncovered] == 0) ++firstUncovered;
-        compatibleWords.clear();
-        for (std::size_t j = firstUncovered; j < onWords; ++j) {
-            compatibleBits[j] = uncoveredBits[j];
-            if (compatibleBits[j] != 0) compatibleWords.push_back(static_cast<std::uint32_t>(j));
+        std::vector<std::uint32_t>& words = levels[0].compatibleWords;
+        if (2 * emptiedWords > words.size()) {
+            std::erase_if(words, [&](std::uint32_t j) { return levels[0].compatible[j] == 0; });
+            emptiedWords = 0;
         }
-        StartMeeting();
         for (std::uint32_t p = 0; p < r.size(); ++p)
             if (r.lit(p) != '-') r.setLit_dc(p);
-        Grow(output);
+        const std::size_t reached = Grow(output);
         AppendImplicant(output);
-        DropCovered();
+        DropCovered(reached);
     }
 }
 
@@ -127,22 +142,26 @@ void CDSearch::IndexOnSet() {
             }
         }
     }
-    uncoveredBits.assign(onWords, ~std::uint64_t{0});
-    if (n % 64 != 0) uncoveredBits.back() = (std::uint64_t{1} << (n % 64)) - 1;
+    Level& base = levels[0];
+    base.compatible.assign(onWords, ~std::uint64_t{0});
+    if (n % 64 != 0) base.compatible.back() = (std::uint64_t{1} << (n % 64)) - 1;
+    base.compatibleWords.resize(onWords);
+    for (std::uint32_t j = 0; j < onWords; ++j) base.compatibleWords[j] = j;
+    base.unscanned = true;
     uncoveredCount = n;
-    firstUncovered = 0;
-    compatibleBits.assign(onWords, 0);
+    emptiedWords = 0;
+    compatibleTop = 0;
 }
 
-void CDSearch::Grow(std::uint32_t output) {
+std::size_t CDSearch::Grow(std::uint32_t output) {
     enum class Outcome { Untested, NotYet, Reached };
-    for (;;) {
-        CollectCandidates();
+    for (std::size_t k = 0;; ++k) {
+        CollectCandidates(k);
         if (candidates.empty()) {
             // Every compatible cube equals r now. That is fine when r is an
             // implicant already (a universal on-set cube and an empty
             // off-set); otherwise an on-set cube meets the off-set.
-            if (Implicant()) return;
+            if (Implicant(levels[k])) return k;
             throw KaonException("CD-Search: on-set and off-set are not orthogonal");
         }
 
@@ -155,7 +174,7 @@ void CDSearch::Grow(std::uint32_t output) {
             timer.alsoCredit(Timed::IsImplicantNoOMCheck);
             if (offSet->cubes != 0) timer.alsoCredit(Timed::CubeIntersects);
             if (candidates.size() >= 2) {
-                FindPassing();
+                FindPassing(k);
                 if (passing.empty()) {
                     outcome = Outcome::NotYet;
                 } else {
@@ -163,21 +182,21 @@ void CDSearch::Grow(std::uint32_t output) {
                     outcome = Outcome::Reached;
                 }
             }
-            if (outcome != Outcome::Reached) implicantNow = NarrowMeeting(candidates.front());
+            if (outcome != Outcome::Reached) implicantNow = NarrowMeeting(k, candidates.front());
         }
 
         const std::int32_t chosen = candidates.front();
         if (outcome == Outcome::Reached) {
-            for (std::size_t k = 1; k < candidates.size(); ++k) {
-                SetCandidate(candidates[k]);
+            for (std::size_t a = 1; a < candidates.size(); ++a) {
+                SetCandidate(candidates[a]);
                 AppendImplicant(output);
-                ClearCandidate(candidates[k]);
+                ClearCandidate(candidates[a]);
             }
         }
         SetCandidate(chosen);
-        if (outcome == Outcome::Reached) return;
-        if (implicantNow && outcome == Outcome::Untested) return;
-        DropIncompatible(positionOf(chosen));
+        if (outcome == Outcome::Reached) return k;
+        if (implicantNow && outcome == Outcome::Untested) return k;
+        DropIncompatible(k, chosen);
     }
 }
 
@@ -222,138 +241,251 @@ void CDSearch::IndexOffSet() {
 }
 
 void CDSearch::StartMeeting() {
-    meetingBits.assign(blocks, ~std::uint32_t{0});
-    if (blocks != 0) meetingBits.back() = bitvector::maskFor(static_cast<std::uint32_t>(offSet->cubes));
-    listed = false;
-    liveWords = blocks;
+    Level& base = levels[0];
+    base.meets.assign(blocks, ~std::uint32_t{0});
+    if (blocks != 0) base.meets.back() = bitvector::maskFor(static_cast<std::uint32_t>(offSet->cubes));
+    base.listed = false;
+    base.liveWords = blocks;
+    Renew(base);
 }
 
-void CDSearch::CollectCandidates() {
-    using word = bitvector::word_type;
-    candidates.clear();
-    const bitvector& freeBits = r.dcs();
-    const std::size_t words = freeBits.wordCount();
-    for (std::size_t w = 0; w < words; ++w) {
-        word open = freeBits.data()[w];
-        if (w + 1 == words) open &= freeBits.lastWordMask();
-        word found = 0;
-        word ones = 0;
-        const std::size_t half = onStride / 2;
-        for (const std::uint32_t j : compatibleWords) {
-            for (std::uint64_t cubes = compatibleBits[j]; cubes != 0 && open != 0; cubes &= cubes - 1) {
-                const std::uint32_t* c =
-                    onPacked.data() + (64 * std::size_t{j} + static_cast<std::size_t>(std::countr_zero(cubes))) * onStride;
-                const word fixed = open & c[w];
-                ones |= fixed & c[half + w];
-                found |= fixed;
-                open &= ~fixed;
+void CDSearch::Renew(Level& at) {
+    at.edge = 0;
+    const std::size_t slots = 2 * static_cast<std::size_t>(source.nInputs);
+    if (at.tested.size() != slots) at.tested.assign(slots, 0);
+    for (const std::uint32_t slot : at.testedSlots) at.tested[slot] = 0;
+    at.testedSlots.clear();
+}
+
+void CDSearch::CollectCandidates(std::size_t k) {
+    Level& at = levels[k];
+    const std::size_t words = onStride / 2;
+    // A supplier stays the first compatible cube fixing its inputs while it
+    // is compatible; once dropped (by a literal, or covered), the next one
+    // lies after it, as the compatible cubes before it were looked at already.
+    rescan.assign(words, 0);
+    std::uint32_t from = noCube;
+    if (at.unscanned) {
+        const bitvector& freeBits = r.dcs();
+        for (std::size_t w = 0; w < words; ++w) rescan[w] = freeBits.data()[w] & (w + 1 == words ? freeBits.lastWordMask() : ~0u);
+        from = 0;
+        at.suppliers.clear();
+        at.supplied.clear();
+        at.unscanned = false;
+    } else {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < at.suppliers.size(); ++i) {
+            const std::uint32_t f = at.suppliers[i];
+            const std::uint32_t* mask = at.supplied.data() + i * words;
+            if (((at.compatible[f / 64] >> (f % 64)) & 1u) == 0) {
+                for (std::size_t w = 0; w < words; ++w) rescan[w] |= mask[w];
+                from = std::min(from, f + 1);
+                continue;
             }
-            if (open == 0) break;
+            if (kept != i) {
+                at.suppliers[kept] = f;
+                std::copy(mask, mask + words, at.supplied.data() + kept * words);
+            }
+            ++kept;
         }
-        while (found != 0) {
+        at.suppliers.resize(kept);
+        at.supplied.resize(kept * words);
+    }
+    if (from != noCube) {
+        std::size_t left = 0;
+        for (std::size_t w = 0; w < words; ++w) left += bitsSet(rescan[w]);
+        const auto begin = std::lower_bound(at.compatibleWords.begin(), at.compatibleWords.end(), from / 64);
+        for (auto j = begin; j != at.compatibleWords.end() && left != 0; ++j) {
+            std::uint64_t cubes = at.compatible[*j];
+            if (*j == from / 64) cubes &= ~std::uint64_t{0} << (from % 64);
+            for (; cubes != 0 && left != 0; cubes &= cubes - 1) {
+                const auto c = static_cast<std::uint32_t>(64 * std::size_t{*j} + static_cast<std::size_t>(std::countr_zero(cubes)));
+                const std::uint32_t* cube = onPacked.data() + std::size_t{c} * onStride;
+                std::uint32_t* mask = nullptr;
+                for (std::size_t w = 0; w < words; ++w) {
+                    const std::uint32_t fixed = rescan[w] & cube[w];
+                    if (fixed == 0) continue;
+                    if (mask == nullptr) {
+                        at.suppliers.push_back(c);
+                        at.supplied.resize(at.supplied.size() + words, 0);
+                        mask = at.supplied.data() + at.supplied.size() - words;
+                    }
+                    mask[w] = fixed;
+                    rescan[w] &= ~fixed;
+                    left -= bitsSet(fixed);
+                }
+            }
+        }
+    }
+    candidates.clear();
+    for (std::size_t w = 0; w < words; ++w) {
+        std::uint32_t found = 0;
+        std::uint32_t ones = 0;
+        for (std::size_t i = 0; i < at.suppliers.size(); ++i) {
+            const std::uint32_t m = at.supplied[i * words + w];
+            found |= m;
+            ones |= m & onPacked[std::size_t{at.suppliers[i]} * onStride + words + w];
+        }
+        for (; found != 0; found &= found - 1) {
             const int bit = std::countr_zero(found);
-            found &= found - 1;
-            const auto n = static_cast<std::int32_t>(w * bitvector::wordBits + static_cast<unsigned>(bit));
+            const auto n = static_cast<std::int32_t>(32 * w + static_cast<unsigned>(bit));
             candidates.push_back(((ones >> bit) & 1u) != 0 ? n + 1 : -(n + 1));
         }
     }
 }
 
-void CDSearch::FindPassing() {
+void CDSearch::FindPassing(std::size_t k) {
+    Level& at = levels[k];
     passing.clear();
     unrefuted.clear();
     // A candidate can pass only when its separating literal has at least as
     // many cubes in the whole off-set as meet r (or, unlisted, as blocks meet r).
-    const std::size_t meeting = listed ? meetingCount : liveWords;
+    const std::size_t meeting = at.listed ? at.meetingCount : at.liveWords;
+    bool known = false;
     for (const std::int32_t c : candidates) {
         const std::size_t slot = separatingSlot(c);
-        if (offSet->literalStart[slot + 1] - offSet->literalStart[slot] >= meeting) unrefuted.push_back(c);
+        if (offSet->literalStart[slot + 1] - offSet->literalStart[slot] < meeting) continue;
+        if (at.tested[slot] == 0)
+            unrefuted.push_back(c);
+        else
+            known |= at.tested[slot] == 2;
     }
-    if (unrefuted.empty()) return;
-    const auto refutesAll = [&](std::uint32_t b) {
-        const std::uint32_t meets = meetingBits[b];
-        if (meets == 0) return false;
-        std::erase_if(unrefuted, [&](std::int32_t c) { return (meets & ~missedBy[(separatingSlot(c) ^ 1) * blocks + b]) != 0; });
-        return unrefuted.empty();
-    };
-    if (listed) {
-        for (const std::uint32_t b : liveBlocks)
-            if (refutesAll(b)) return;
-    } else {
-        for (std::uint32_t b = 0; b < blocks; ++b)
-            if (refutesAll(b)) return;
+    if (!unrefuted.empty()) {
+        for (const std::int32_t c : unrefuted) {
+            at.tested[separatingSlot(c)] = 2;
+            at.testedSlots.push_back(static_cast<std::uint32_t>(separatingSlot(c)));
+        }
+        const auto refutesAll = [&](std::uint32_t b, std::uint32_t meets) {
+            std::erase_if(unrefuted, [&](std::int32_t c) {
+                const std::size_t slot = separatingSlot(c);
+                if ((meets & ~missedBy[(slot ^ 1) * blocks + b]) == 0) return false;
+                at.tested[slot] = 1;
+                return true;
+            });
+            return unrefuted.empty();
+        };
+        if (at.listed) {
+            for (std::size_t i = 0; i < at.liveBlocks.size(); ++i)
+                if (refutesAll(at.liveBlocks[i], at.liveBits[i])) break;
+        } else {
+            for (std::uint32_t b = 0; b < blocks; ++b)
+                if (at.meets[b] != 0 && refutesAll(b, at.meets[b])) break;
+        }
+        known |= !unrefuted.empty();
     }
-    passing.swap(unrefuted);
+    if (!known) return;
+    for (const std::int32_t c : candidates)
+        if (at.tested[separatingSlot(c)] == 2) passing.push_back(c);
 }
 
-bool CDSearch::NarrowMeeting(std::int32_t chosen) {
+bool CDSearch::NarrowMeeting(std::size_t k, std::int32_t chosen) {
+    Level& at = levels[k];
+    Level& next = levels[k + 1];
+    if (at.edge == chosen) return Implicant(next);
+    at.edge = chosen;
+    Renew(next);
+    compatibleTop = std::min(compatibleTop, k);
     const std::size_t slot = separatingSlot(chosen);
+    const std::uint32_t* missed = missedBy.data() + (slot ^ 1) * blocks;
+    if (at.listed) {
+        next.listed = true;
+        next.liveBlocks.clear();
+        next.liveBits.clear();
+        next.meetingCount = 0;
+        for (std::size_t i = 0; i < at.liveBlocks.size(); ++i) {
+            const std::uint32_t b = at.liveBlocks[i];
+            const std::uint32_t kept = at.liveBits[i] & ~missed[b];
+            if (kept == 0) continue;
+            next.liveBlocks.push_back(b);
+            next.liveBits.push_back(kept);
+            next.meetingCount += bitsSet(kept);
+        }
+        return next.meetingCount == 0;
+    }
+    next.listed = false;
     const std::uint32_t first = offSet->literalStart[slot];
     const std::uint32_t last = offSet->literalStart[slot + 1];
     // Few cubes fix the input the other way (wide functions): clear them one by one.
-    if (last - first < (listed ? liveBlocks.size() : blocks / 8)) {
+    if (last - first < blocks / 8) {
+        next.meets = at.meets;
+        next.liveWords = at.liveWords;
         for (std::uint32_t n = first; n < last; ++n) {
-            const std::uint32_t k = byLiteral[n];
-            std::uint32_t& meets = meetingBits[k / 32];
-            const std::uint32_t bit = std::uint32_t{1} << (k % 32);
+            const std::uint32_t c = byLiteral[n];
+            std::uint32_t& meets = next.meets[c / 32];
+            const std::uint32_t bit = std::uint32_t{1} << (c % 32);
             if ((meets & bit) == 0) continue;
             meets &= ~bit;
-            if (listed) --meetingCount;
-            else if (meets == 0) --liveWords;
+            if (meets == 0) --next.liveWords;
         }
-        return Implicant();
-    }
-    // An empty off-set has no masks to point into.
-    if (blocks == 0) return true;
-    const std::uint32_t* missed = missedBy.data() + (slot ^ 1) * blocks;
-    if (listed) {
-        std::erase_if(liveBlocks, [&](std::uint32_t b) {
-            std::uint32_t& meets = meetingBits[b];
-            const std::uint32_t kept = meets & ~missed[b];
-            if (kept == meets) return false;
-            meetingCount -= bitsSet(meets ^ kept);
-            meets = kept;
-            return kept == 0;
-        });
-        return meetingCount == 0;
+        return Implicant(next);
     }
     // One sweep over every block, which the compiler vectorises: while most
     // blocks meet r this costs less than a list of them.
-    std::uint32_t* meets = meetingBits.data();
+    next.meets.resize(blocks);
+    const std::uint32_t* from = at.meets.data();
+    std::uint32_t* to = next.meets.data();
     std::size_t live = 0;
     for (std::size_t b = 0; b < blocks; ++b) {
-        meets[b] &= ~missed[b];
-        live += meets[b] != 0 ? 1 : 0;
+        to[b] = from[b] & ~missed[b];
+        live += to[b] != 0 ? 1 : 0;
     }
-    liveWords = live;
+    next.liveWords = live;
     if (8 * live < blocks) {
-        liveBlocks.clear();
-        meetingCount = 0;
+        next.listed = true;
+        next.liveBlocks.clear();
+        next.liveBits.clear();
+        next.meetingCount = 0;
         for (std::uint32_t b = 0; b < blocks; ++b) {
-            if (meets[b] == 0) continue;
-            liveBlocks.push_back(b);
-            meetingCount += bitsSet(meets[b]);
+            if (to[b] == 0) continue;
+            next.liveBlocks.push_back(b);
+            next.liveBits.push_back(to[b]);
+            next.meetingCount += bitsSet(to[b]);
         }
-        listed = true;
     }
-    return Implicant();
+    return Implicant(next);
 }
 
-void CDSearch::DropIncompatible(std::uint32_t position) {
-    const std::size_t slot = 2 * static_cast<std::size_t>(position) + (r.lit(position) == '1' ? 1 : 0);
-    const std::uint64_t* agreeing = withLiteral.data() + slot * onWords;
-    std::erase_if(compatibleWords, [&](std::uint32_t j) { return (compatibleBits[j] &= agreeing[j]) == 0; });
+void CDSearch::DropIncompatible(std::size_t k, std::int32_t chosen) {
+    // Kept from an earlier implicant that fixed the same literals.
+    if (compatibleTop > k) return;
+    const Level& at = levels[k];
+    Level& next = levels[k + 1];
+    const std::uint32_t q = positionOf(chosen);
+    const std::uint32_t v = chosen > 0 ? 1 : 0;
+    const std::uint64_t* agreeing = withLiteral.data() + (2 * std::size_t{q} + v) * onWords;
+    // The words off the list stay 0, so that a bit answers for a cube.
+    if (next.compatible.size() != onWords)
+        next.compatible.assign(onWords, 0);
+    else
+        for (const std::uint32_t j : next.compatibleWords) next.compatible[j] = 0;
+    next.compatibleWords.clear();
+    for (const std::uint32_t j : at.compatibleWords) {
+        const std::uint64_t kept = at.compatible[j] & agreeing[j];
+        if (kept == 0) continue;
+        next.compatible[j] = kept;
+        next.compatibleWords.push_back(j);
+    }
+    // The suppliers carry over but for the literal's input; those the
+    // literal drops are replaced when the level is reached.
+    const std::size_t words = onStride / 2;
+    next.suppliers = at.suppliers;
+    next.supplied = at.supplied;
+    next.unscanned = false;
+    for (std::size_t i = 0; i < next.suppliers.size(); ++i) next.supplied[i * words + q / 32] &= ~(std::uint32_t{1} << (q % 32));
+    compatibleTop = k + 1;
 }
 
-void CDSearch::DropCovered() {
+void CDSearch::DropCovered(std::size_t k) {
     ScopeTimer timer(Timed::CubeContains);
     // A cube inside r has every literal of r, so it is still compatible.
-    for (const std::uint32_t j : compatibleWords) {
-        for (std::uint64_t cubes = compatibleBits[j]; cubes != 0; cubes &= cubes - 1) {
+    for (const std::uint32_t j : levels[k].compatibleWords) {
+        for (std::uint64_t cubes = levels[k].compatible[j]; cubes != 0; cubes &= cubes - 1) {
             const int at = std::countr_zero(cubes);
             if (!r.containsRaw(*onCubes[64 * std::size_t{j} + static_cast<std::size_t>(at)])) continue;
-            uncoveredBits[j] &= ~(std::uint64_t{1} << at);
             --uncoveredCount;
+            const std::uint64_t bit = std::uint64_t{1} << at;
+            if ((levels[0].compatible[j] &= ~bit) == 0) ++emptiedWords;
+            for (std::size_t l = 1; l <= compatibleTop; ++l) levels[l].compatible[j] &= ~bit;
         }
     }
 }
