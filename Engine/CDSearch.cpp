@@ -34,15 +34,16 @@
 // per literal and block (the cubes that literal misses) answer for 32 cubes
 // at a time; a candidate fails at the first block with a meeting cube it
 // does not separate, so most tests end at once. Fixing a literal clears the
-// cubes it separates: in one sweep over every block while many blocks meet
-// r, over the list of the blocks left once few do, or through the off-set's
-// index by literal when fewer cubes are listed there than an eighth of the
-// blocks (wide functions, whose off-set cubes fix few of many inputs). The
-// off-set cubes are numbered in lexicographic order, so those a literal
-// separates lie together. A candidate whose separating literal is fixed in
-// fewer off-set cubes than meet r cannot pass, and when that rules out every
-// candidate no block is read. The answers are those of the full off-set
-// walk; the walk's timers are credited as before.
+// cubes it separates: in one sweep over the blocks while many meet r, over
+// the list of the blocks left once few do, or through the off-set's index
+// by literal when fewer cubes are listed there than an eighth of the blocks
+// (wide functions, whose off-set cubes fix few of many inputs). The off-set
+// cubes are numbered in lexicographic order, so those a literal leaves
+// meeting r lie together, and a sweep reads only the blocks from the first
+// to the last one still meeting r. A candidate whose separating literal is
+// fixed in fewer off-set cubes than meet r cannot pass, and when that rules
+// out every candidate no block is read. The answers are those of the full
+// off-set walk; the walk's timers are credited as before.
 #include "Engine/CDSearch.h"
 
 #include <algorithm>
@@ -205,12 +206,13 @@ void CDSearch::IndexOffSet() {
     const std::uint32_t* words = offSet->words.data();
     order.resize(offSet->cubes);
     for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
-    // Lexicographic over the inputs in increasing order, '0' before '1'
-    // before '-' at the first input where two cubes differ: Grow fixes
-    // literals in increasing input order, so the cubes a literal separates
-    // lie together and whole blocks stop meeting r sooner.
+    // Lexicographic over the inputs in increasing order, '0' before '-'
+    // before '1' at the first input where two cubes differ: Grow fixes
+    // literals in increasing input order, so the cubes a literal leaves
+    // meeting r (its value or '-') lie in one run, and whole blocks stop
+    // meeting r sooner.
     const auto code = [&](const std::uint32_t* c, std::size_t j, std::uint32_t bit) {
-        return (c[j] & bit) == 0 ? 2u : (c[w + j] & bit) != 0 ? 1u : 0u;
+        return (c[j] & bit) == 0 ? 1u : (c[w + j] & bit) != 0 ? 2u : 0u;
     };
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
         const std::uint32_t* ca = words + 2 * w * a;
@@ -226,15 +228,14 @@ void CDSearch::IndexOffSet() {
     const std::size_t slots = 2 * static_cast<std::size_t>(source.nInputs);
     blocks = (offSet->cubes + 31) / 32;
     missedBy.assign(blocks * slots, 0);
-    byLiteral.resize(offSet->byLiteral.size());
-    fillAt.assign(offSet->literalStart.begin(), offSet->literalStart.end() - 1);
+    rankOf.resize(offSet->cubes);
     for (std::uint32_t rank = 0; rank < order.size(); ++rank) {
+        rankOf[order[rank]] = rank;
         const std::uint32_t* cube = words + 2 * w * order[rank];
         for (std::size_t j = 0; j < w; ++j)
             for (std::uint32_t care = cube[j]; care != 0; care &= care - 1) {
                 const auto at = static_cast<std::size_t>(std::countr_zero(care));
                 const std::size_t slot = 2 * (32 * j + at) + ((cube[w + j] >> at) & 1u);
-                byLiteral[fillAt[slot]++] = rank;
                 missedBy[(slot ^ 1) * blocks + rank / 32] |= std::uint32_t{1} << (rank % 32);
             }
     }
@@ -246,6 +247,8 @@ void CDSearch::StartMeeting() {
     if (blocks != 0) base.meets.back() = bitvector::maskFor(static_cast<std::uint32_t>(offSet->cubes));
     base.listed = false;
     base.liveWords = blocks;
+    base.lo = 0;
+    base.hi = blocks;
     Renew(base);
 }
 
@@ -368,7 +371,7 @@ void CDSearch::FindPassing(std::size_t k) {
             for (std::size_t i = 0; i < at.liveBlocks.size(); ++i)
                 if (refutesAll(at.liveBlocks[i], at.liveBits[i])) break;
         } else {
-            for (std::uint32_t b = 0; b < blocks; ++b)
+            for (auto b = static_cast<std::uint32_t>(at.lo); b < at.hi; ++b)
                 if (at.meets[b] != 0 && refutesAll(b, at.meets[b])) break;
         }
         known |= !unrefuted.empty();
@@ -406,11 +409,16 @@ bool CDSearch::NarrowMeeting(std::size_t k, std::int32_t chosen) {
     const std::uint32_t first = offSet->literalStart[slot];
     const std::uint32_t last = offSet->literalStart[slot + 1];
     // Few cubes fix the input the other way (wide functions): clear them one by one.
+    next.meets.resize(blocks);
+    next.lo = at.lo;
+    next.hi = at.hi;
     if (last - first < blocks / 8) {
-        next.meets = at.meets;
+        std::copy(at.meets.begin() + static_cast<std::ptrdiff_t>(at.lo), at.meets.begin() + static_cast<std::ptrdiff_t>(at.hi),
+                  next.meets.begin() + static_cast<std::ptrdiff_t>(at.lo));
         next.liveWords = at.liveWords;
         for (std::uint32_t n = first; n < last; ++n) {
-            const std::uint32_t c = byLiteral[n];
+            const std::uint32_t c = rankOf[offSet->byLiteral[n]];
+            if (c / 32 < at.lo || c / 32 >= at.hi) continue;
             std::uint32_t& meets = next.meets[c / 32];
             const std::uint32_t bit = std::uint32_t{1} << (c % 32);
             if ((meets & bit) == 0) continue;
@@ -419,23 +427,25 @@ bool CDSearch::NarrowMeeting(std::size_t k, std::int32_t chosen) {
         }
         return Implicant(next);
     }
-    // One sweep over every block, which the compiler vectorises: while most
-    // blocks meet r this costs less than a list of them.
-    next.meets.resize(blocks);
+    // One sweep over the blocks between the first and the last meeting r,
+    // which the compiler vectorises: while most blocks meet r this costs
+    // less than a list of them.
     const std::uint32_t* from = at.meets.data();
     std::uint32_t* to = next.meets.data();
     std::size_t live = 0;
-    for (std::size_t b = 0; b < blocks; ++b) {
+    for (std::size_t b = at.lo; b < at.hi; ++b) {
         to[b] = from[b] & ~missed[b];
         live += to[b] != 0 ? 1 : 0;
     }
     next.liveWords = live;
+    while (next.lo < next.hi && to[next.lo] == 0) ++next.lo;
+    while (next.hi > next.lo && to[next.hi - 1] == 0) --next.hi;
     if (8 * live < blocks) {
         next.listed = true;
         next.liveBlocks.clear();
         next.liveBits.clear();
         next.meetingCount = 0;
-        for (std::uint32_t b = 0; b < blocks; ++b) {
+        for (auto b = static_cast<std::uint32_t>(next.lo); b < next.hi; ++b) {
             if (to[b] == 0) continue;
             next.liveBlocks.push_back(b);
             next.liveBits.push_back(to[b]);

@@ -34,6 +34,8 @@ private:
         bool listed = false;
         std::vector<std::uint32_t> meets;         // unlisted: per block of 32 cubes
         std::size_t liveWords = 0;                // unlisted: the blocks with a cube meeting r
+        std::size_t lo = 0;                       // unlisted: no block before lo or from hi on
+        std::size_t hi = 0;                       // meets r (their words are left as they were)
         std::vector<std::uint32_t> liveBlocks;    // listed: the blocks with a cube meeting r
         std::vector<std::uint32_t> liveBits;      // listed: their cubes meeting r
         std::size_t meetingCount = 0;             // listed: off-set cubes meeting r
@@ -71,8 +73,8 @@ private:
     void SetCandidate(std::int32_t candidate);
     void ClearCandidate(std::int32_t candidate);
     void AppendImplicant(std::uint32_t output);
-    // Builds missedBy and byLiteral for the output's off-set, its cubes in
-    // the order of the narrowing (see the .cpp).
+    // Numbers the output's off-set cubes in the order of the narrowing (see
+    // the .cpp) and builds missedBy and rankOf.
     void IndexOffSet();
     // Level 0 with every off-set cube meeting the universal cube.
     void StartMeeting();
@@ -109,14 +111,13 @@ private:
     // misses every narrower cube, so r is an implicant exactly when no cube
     // is left meeting it.
     const PLA::PackedCover* offSet = nullptr;  // of the output being covered
-    // offSet's clash masks by literal rather than by block, and its literal
-    // index, with the cubes renumbered in the order of IndexOffSet;
-    // literalStart is offSet's, as the counts are the same.
+    // offSet's clash masks by literal rather than by block, with the cubes
+    // renumbered in the order of IndexOffSet; its literal index is read
+    // through rankOf.
     std::size_t blocks = 0;                    // of 32 off-set cubes
     std::vector<std::uint32_t> missedBy;       // per literal 2 * p + v, per block: the cubes that literal misses
-    std::vector<std::uint32_t> byLiteral;
-    std::vector<std::uint32_t> order;          // scratch: rank -> cube number in offSet
-    std::vector<std::uint32_t> fillAt;         // scratch: where byLiteral's next cube of each slot goes
+    std::vector<std::uint32_t> rankOf;         // per cube of offSet: its number here
+    std::vector<std::uint32_t> order;          // scratch: number here -> cube of offSet
     std::vector<std::int32_t> unrefuted;       // scratch: candidates no meeting cube has refuted yet
 };
 
