@@ -29,9 +29,9 @@
 //
 // The implicant tests are answered from the off-set cubes that still meet r
 // (an off-set cube that misses r misses every narrower cube), kept as one bit
-// per cube in blocks of 32: r with one more literal is an implicant exactly
+// per cube in blocks of 64: r with one more literal is an implicant exactly
 // when every meeting cube fixes that input to the other value, which masks
-// per literal and block (the cubes that literal misses) answer for 32 cubes
+// per literal and block (the cubes that literal misses) answer for 64 cubes
 // at a time; a candidate fails at the first block with a meeting cube it
 // does not separate, so most tests end at once. Fixing a literal clears the
 // cubes it separates: in one sweep over the blocks while many meet r, over
@@ -74,6 +74,13 @@ std::size_t bitsSet(std::uint32_t x) {
     x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
     x = (x + (x >> 4)) & 0x0f0f0f0fu;
     return (x * 0x01010101u) >> 24;
+}
+
+std::size_t bitsSet(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555u);
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return static_cast<std::size_t>((x * 0x0101010101010101u) >> 56);
 }
 
 // No cube: none is looked from.
@@ -226,7 +233,7 @@ void CDSearch::IndexOffSet() {
         return a < b;
     });
     const std::size_t slots = 2 * static_cast<std::size_t>(source.nInputs);
-    blocks = (offSet->cubes + 31) / 32;
+    blocks = (offSet->cubes + 63) / 64;
     missedBy.assign(blocks * slots, 0);
     rankOf.resize(offSet->cubes);
     for (std::uint32_t rank = 0; rank < order.size(); ++rank) {
@@ -236,15 +243,15 @@ void CDSearch::IndexOffSet() {
             for (std::uint32_t care = cube[j]; care != 0; care &= care - 1) {
                 const auto at = static_cast<std::size_t>(std::countr_zero(care));
                 const std::size_t slot = 2 * (32 * j + at) + ((cube[w + j] >> at) & 1u);
-                missedBy[(slot ^ 1) * blocks + rank / 32] |= std::uint32_t{1} << (rank % 32);
+                missedBy[(slot ^ 1) * blocks + rank / 64] |= std::uint64_t{1} << (rank % 64);
             }
     }
 }
 
 void CDSearch::StartMeeting() {
     Level& base = levels[0];
-    base.meets.assign(blocks, ~std::uint32_t{0});
-    if (blocks != 0) base.meets.back() = bitvector::maskFor(static_cast<std::uint32_t>(offSet->cubes));
+    base.meets.assign(blocks, ~std::uint64_t{0});
+    if (offSet->cubes % 64 != 0) base.meets.back() = (std::uint64_t{1} << (offSet->cubes % 64)) - 1;
     base.listed = false;
     base.liveWords = blocks;
     base.lo = 0;
@@ -358,7 +365,7 @@ void CDSearch::FindPassing(std::size_t k) {
             at.tested[separatingSlot(c)] = 2;
             at.testedSlots.push_back(static_cast<std::uint32_t>(separatingSlot(c)));
         }
-        const auto refutesAll = [&](std::uint32_t b, std::uint32_t meets) {
+        const auto refutesAll = [&](std::uint32_t b, std::uint64_t meets) {
             std::erase_if(unrefuted, [&](std::int32_t c) {
                 const std::size_t slot = separatingSlot(c);
                 if ((meets & ~missedBy[(slot ^ 1) * blocks + b]) == 0) return false;
@@ -389,7 +396,7 @@ bool CDSearch::NarrowMeeting(std::size_t k, std::int32_t chosen) {
     Renew(next);
     compatibleTop = std::min(compatibleTop, k);
     const std::size_t slot = separatingSlot(chosen);
-    const std::uint32_t* missed = missedBy.data() + (slot ^ 1) * blocks;
+    const std::uint64_t* missed = missedBy.data() + (slot ^ 1) * blocks;
     if (at.listed) {
         next.listed = true;
         next.liveBlocks.clear();
@@ -397,7 +404,7 @@ bool CDSearch::NarrowMeeting(std::size_t k, std::int32_t chosen) {
         next.meetingCount = 0;
         for (std::size_t i = 0; i < at.liveBlocks.size(); ++i) {
             const std::uint32_t b = at.liveBlocks[i];
-            const std::uint32_t kept = at.liveBits[i] & ~missed[b];
+            const std::uint64_t kept = at.liveBits[i] & ~missed[b];
             if (kept == 0) continue;
             next.liveBlocks.push_back(b);
             next.liveBits.push_back(kept);
@@ -418,9 +425,9 @@ bool CDSearch::NarrowMeeting(std::size_t k, std::int32_t chosen) {
         next.liveWords = at.liveWords;
         for (std::uint32_t n = first; n < last; ++n) {
             const std::uint32_t c = rankOf[offSet->byLiteral[n]];
-            if (c / 32 < at.lo || c / 32 >= at.hi) continue;
-            std::uint32_t& meets = next.meets[c / 32];
-            const std::uint32_t bit = std::uint32_t{1} << (c % 32);
+            if (c / 64 < at.lo || c / 64 >= at.hi) continue;
+            std::uint64_t& meets = next.meets[c / 64];
+            const std::uint64_t bit = std::uint64_t{1} << (c % 64);
             if ((meets & bit) == 0) continue;
             meets &= ~bit;
             if (meets == 0) --next.liveWords;
@@ -430,8 +437,8 @@ bool CDSearch::NarrowMeeting(std::size_t k, std::int32_t chosen) {
     // One sweep over the blocks between the first and the last meeting r,
     // which the compiler vectorises: while most blocks meet r this costs
     // less than a list of them.
-    const std::uint32_t* from = at.meets.data();
-    std::uint32_t* to = next.meets.data();
+    const std::uint64_t* from = at.meets.data();
+    std::uint64_t* to = next.meets.data();
     std::size_t live = 0;
     for (std::size_t b = at.lo; b < at.hi; ++b) {
         to[b] = from[b] & ~missed[b];

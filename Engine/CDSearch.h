@@ -32,12 +32,12 @@ private:
         // every block; once few blocks are left, the list of those blocks
         // with their bits.
         bool listed = false;
-        std::vector<std::uint32_t> meets;         // unlisted: per block of 32 cubes
+        std::vector<std::uint64_t> meets;         // unlisted: per block of 64 cubes
         std::size_t liveWords = 0;                // unlisted: the blocks with a cube meeting r
         std::size_t lo = 0;                       // unlisted: no block before lo or from hi on
         std::size_t hi = 0;                       // meets r (their words are left as they were)
         std::vector<std::uint32_t> liveBlocks;    // listed: the blocks with a cube meeting r
-        std::vector<std::uint32_t> liveBits;      // listed: their cubes meeting r
+        std::vector<std::uint64_t> liveBits;      // listed: their cubes meeting r
         std::size_t meetingCount = 0;             // listed: off-set cubes meeting r
         // Per separating slot of a candidate: 0 untested, 1 not an implicant,
         // 2 an implicant; and the slots set.
@@ -114,8 +114,8 @@ private:
     // offSet's clash masks by literal rather than by block, with the cubes
     // renumbered in the order of IndexOffSet; its literal index is read
     // through rankOf.
-    std::size_t blocks = 0;                    // of 32 off-set cubes
-    std::vector<std::uint32_t> missedBy;       // per literal 2 * p + v, per block: the cubes that literal misses
+    std::size_t blocks = 0;                    // of 64 off-set cubes
+    std::vector<std::uint64_t> missedBy;       // per literal 2 * p + v, per block: the cubes that literal misses
     std::vector<std::uint32_t> rankOf;         // per cube of offSet: its number here
     std::vector<std::uint32_t> order;          // scratch: number here -> cube of offSet
     std::vector<std::int32_t> unrefuted;       // scratch: candidates no meeting cube has refuted yet
