@@ -36,7 +36,7 @@
 // does not separate, so most tests end at once. Fixing a literal clears the
 // cubes it separates: in one sweep over the blocks while many meet r, over
 // the list of the blocks left once few do, or through the off-set's index
-// by literal when fewer cubes are listed there than an eighth of the blocks
+// by literal when fewer cubes are listed there than a quarter of the blocks
 // (wide functions, whose off-set cubes fix few of many inputs). The off-set
 // cubes are numbered in lexicographic order, so those a literal leaves
 // meeting r lie together, and a sweep reads only the blocks from the first
@@ -217,21 +217,41 @@ void CDSearch::IndexOffSet() {
     // before '1' at the first input where two cubes differ: Grow fixes
     // literals in increasing input order, so the cubes a literal leaves
     // meeting r (its value or '-') lie in one run, and whole blocks stop
-    // meeting r sooner.
-    const auto code = [&](const std::uint32_t* c, std::size_t j, std::uint32_t bit) {
-        return (c[j] & bit) == 0 ? 1u : (c[w + j] & bit) != 0 ? 2u : 0u;
+    // meeting r sooner. That pays for the sort only when many implicants
+    // are grown against the off-set (an on-set of many pieces), not for a
+    // few against a large one. The first 32 inputs are compared as one key.
+    if (8 * onCubes.size() < offSet->cubes) {
+        IndexOffSetInOrder();
+        return;
+    }
+    const auto code = [](std::uint32_t care, std::uint32_t value, std::uint32_t bit) -> std::uint64_t {
+        return (care & bit) == 0 ? 1u : (value & bit) != 0 ? 2u : 0u;
     };
+    sortKey.resize(offSet->cubes);
+    for (std::uint32_t k = 0; k < order.size(); ++k) {
+        const std::uint32_t* c = words + 2 * w * k;
+        std::uint64_t key = 0;
+        for (std::uint32_t p = 0; p < 32 && w != 0; ++p) key |= code(c[0], c[w], std::uint32_t{1} << p) << (62 - 2 * p);
+        sortKey[k] = key;
+    }
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        if (sortKey[a] != sortKey[b]) return sortKey[a] < sortKey[b];
         const std::uint32_t* ca = words + 2 * w * a;
         const std::uint32_t* cb = words + 2 * w * b;
-        for (std::size_t j = 0; j < w; ++j) {
+        for (std::size_t j = 1; j < w; ++j) {
             const std::uint32_t differ = (ca[j] ^ cb[j]) | (ca[j] & cb[j] & (ca[w + j] ^ cb[w + j]));
             if (differ == 0) continue;
             const std::uint32_t bit = differ & (~differ + 1);
-            return code(ca, j, bit) < code(cb, j, bit);
+            return code(ca[j], ca[w + j], bit) < code(cb[j], cb[w + j], bit);
         }
         return a < b;
     });
+    IndexOffSetInOrder();
+}
+
+void CDSearch::IndexOffSetInOrder() {
+    const std::size_t w = (static_cast<std::size_t>(source.nInputs) + 31) / 32;
+    const std::uint32_t* words = offSet->words.data();
     const std::size_t slots = 2 * static_cast<std::size_t>(source.nInputs);
     blocks = (offSet->cubes + 63) / 64;
     missedBy.assign(blocks * slots, 0);
@@ -419,7 +439,7 @@ bool CDSearch::NarrowMeeting(std::size_t k, std::int32_t chosen) {
     next.meets.resize(blocks);
     next.lo = at.lo;
     next.hi = at.hi;
-    if (last - first < blocks / 8) {
+    if (last - first < blocks / 4) {
         std::copy(at.meets.begin() + static_cast<std::ptrdiff_t>(at.lo), at.meets.begin() + static_cast<std::ptrdiff_t>(at.hi),
                   next.meets.begin() + static_cast<std::ptrdiff_t>(at.lo));
         next.liveWords = at.liveWords;

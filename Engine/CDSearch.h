@@ -76,6 +76,8 @@ private:
     // Numbers the output's off-set cubes in the order of the narrowing (see
     // the .cpp) and builds missedBy and rankOf.
     void IndexOffSet();
+    // Builds missedBy and rankOf for the cubes in order.
+    void IndexOffSetInOrder();
     // Level 0 with every off-set cube meeting the universal cube.
     void StartMeeting();
     static bool Implicant(const Level& at) { return at.listed ? at.meetingCount == 0 : at.liveWords == 0; }
@@ -118,6 +120,7 @@ private:
     std::vector<std::uint64_t> missedBy;       // per literal 2 * p + v, per block: the cubes that literal misses
     std::vector<std::uint32_t> rankOf;         // per cube of offSet: its number here
     std::vector<std::uint32_t> order;          // scratch: number here -> cube of offSet
+    std::vector<std::uint64_t> sortKey;        // scratch: per cube of offSet, its first 32 inputs as compared
     std::vector<std::int32_t> unrefuted;       // scratch: candidates no meeting cube has refuted yet
 };
 
