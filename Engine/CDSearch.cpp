@@ -83,7 +83,7 @@ std::size_t bitsSet(std::uint64_t x) {
     return static_cast<std::size_t>((x * 0x0101010101010101u) >> 56);
 }
 
-// No cube: none is looked from.
+// No cube to look from.
 constexpr std::uint32_t noCube = 0xFFFFFFFFu;
 
 }  // namespace
