@@ -206,6 +206,26 @@ TEST(CDSearch, PiecesGiveTheStepByStepPool) {
     }
 }
 
+// Many pieces of larger functions: consecutive implicants fix the same first
+// literals, so the state kept from one implicant to the next is taken up
+// again (with cubes covered since, and the off-set's meeting cubes both
+// swept per block and listed), and the pool stays that of the step-by-step
+// search, term for term.
+TEST(CDSearch, ManyPiecesOfLargerFunctionsGiveTheStepByStepPool) {
+    struct Size {
+        std::uint32_t inputs, base, pieces;
+    };
+    for (const Size z : {Size{10, 20, 800}, Size{14, 14, 1500}, Size{34, 6, 1200}, Size{16, 30, 3000}}) {
+        for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+            const std::string text = test::piecesPLAText(z.inputs, 3, z.base, z.pieces, seed);
+            SCOPED_TRACE(testing::Message() << z.inputs << " inputs, " << z.base << " terms, " << z.pieces << " pieces, seed " << seed);
+            PLA source = makePLA(text);
+            PLA reference = makePLA(text);
+            EXPECT_EQ(runCDSearch(source), stepByStepCDSearch(reference));
+        }
+    }
+}
+
 // Inputs on which no term depends change nothing: the same function spread
 // over several words (every other input '-') gives the same implicants at the
 // spread positions, so the word-wise tests of wide functions answer as the
