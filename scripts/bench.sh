@@ -35,9 +35,10 @@
 # resident set. Writes OUTDIR/bench.tsv with the columns
 #   file  inputs outputs terms  size  kaon_s esp_s  ratio  kaon_kb esp_kb  kaon_terms esp_terms  status
 # (size = terms x (inputs + outputs) of the source; ratio = kaon_s / esp_s,
-# both floored at 2 ms), prints it with the geometric mean of the ratio and
-# the files over 2x, and plots the ratio against the size to
-# OUTDIR/ratio.png when gnuplot is installed (Debian: gnuplot-nox).
+# both floored at 2 ms, '-' where either did not finish), prints it with the
+# geometric mean of the ratio and the files over 2x, and plots the ratio
+# against the size to OUTDIR/ratio.png when gnuplot is installed (Debian:
+# gnuplot-nox).
 # Benchmarks only: the machine's load shows in every figure; run it on a
 # quiet machine and compare runs made in one go.
 set -u
@@ -121,6 +122,13 @@ done
 . "$root/scripts/measure.sh"
 measure_setup "$work" || { echo "bench: cannot compile the timing helper" >&2; exit 2; }
 
+# kaon_s / esp_s, both floored at 2 ms; '-' unless both programs finished,
+# as a time cut short by a limit or a failure says nothing of the ratio
+ratio() {
+    [ "$1" = ok ] || { echo -; return; }
+    awk -v a="$2" -v b="$3" 'BEGIN { a = a < 0.002 ? 0.002 : a; b = b < 0.002 ? 0.002 : b; printf "%.3f", a / b }'
+}
+
 # terms of a written PLA file
 terms() { awk '!/^[.#]/ && NF >= 1 { t++ } END { print t + 0 }' "$1" 2> /dev/null || echo 0; }
 
@@ -140,7 +148,7 @@ while IFS=$'\t' read -r label path; do
     [ "$kst" = ok ] || status="kaon $kst"
     [ "$est" = ok ] || status="${status/ok/} espresso $est"
     printf '%s\t%d\t%d\t%d\t%d\t%s\t%s\t%s\t%d\t%d\t%d\t%d\t%s\n' "$label" "$ni" "$no" "$np" $((np * (ni + no))) \
-        "$ks" "$es" "$(awk -v a="$ks" -v b="$es" 'BEGIN { a = a < 0.002 ? 0.002 : a; b = b < 0.002 ? 0.002 : b; printf "%.3f", a / b }')" \
+        "$ks" "$es" "$(ratio "$status" "$ks" "$es")" \
         "$kkb" "$ekb" "$(terms "$k/result.pla")" "$(terms "$e/stdout")" "${status# }" >> "$tsv"
     tail -1 "$tsv" >&2
 done < "$list"
