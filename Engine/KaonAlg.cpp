@@ -59,6 +59,11 @@ PLA KaonAlg::Run() {
             cdSearch->Run();
         }
     }
+    // Each phase's scratch (index masks, term sets) goes before the next
+    // phase allocates, so that the heap's high mark is one phase's, not their sum.
+    cdSearch.reset();
+    fcMin.reset();
+    scatter.reset();
     // The generators were the last readers of the source's on-set lists but
     // for the covering: packed now, they stay out of the expansion's peak.
     // Where the settling of '~' outputs asks for a list again, it is made
@@ -74,9 +79,11 @@ PLA KaonAlg::Run() {
     }
 
     if (expansion) expansion->Run();
+    expansion.reset();
     cover.ResolveUndefOutputs();
     pool.RemoveContainedTerms();
     if (reduction && pool.nOutputs != 1) reduction->Run();
+    reduction.reset();
 
     cover.RemoveDominatedTerms();
     PLA result = cover.Run();
