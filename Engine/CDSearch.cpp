@@ -127,6 +127,10 @@ void CDSearch::CoverOutput(std::uint32_t output) {
         AppendImplicant(output);
         DropCovered(reached);
     }
+    // Packed above: holding every output's list to the end would add them
+    // all to the peak, and a listed on-set is cheap to walk out again.
+    onCubes.clear();
+    source.ReleaseListedOnSet(output);
 }
 
 void CDSearch::IndexOnSet() {

@@ -400,6 +400,10 @@ void PLA::ReleaseSetLists() {
     offSets.clear();
 }
 
+void PLA::ReleaseListedOnSet(std::uint32_t i) {
+    if (type.f && onSets.size() > i) onSets[i].Clear();
+}
+
 const SoPLA& PLA::getOnSet(std::uint32_t i) {
     if (i >= nOutputs) throw RuntimeException("PLA::getOnSet: Wrong output index");
     if (onSets.size() <= i || onSets[i].empty()) GenerateOnSet(i);

@@ -67,6 +67,9 @@ public:
     // Frees the per-output cube lists for a phase that has copied what it
     // needs; the packed off-sets stay, and a later getter makes a list anew.
     void ReleaseSetLists();
+    // Frees output i's on-set list where the type lists the on-set, so
+    // that a later getter remakes it by a walk over the terms.
+    void ReleaseListedOnSet(std::uint32_t i);
 
     void GenerateOnSet(std::uint32_t a);
     void GenerateOffSet(std::uint32_t a);
