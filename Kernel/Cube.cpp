@@ -252,10 +252,6 @@ void Term::setOM(const std::string& s) {
     for (std::uint32_t i = 0; i < s.size(); ++i) setOM(i, s[i]);
 }
 
-
-
-
-
 bool Term::contains(const Term& other) const {
     if (outputs() != other.outputs()) throw RuntimeException("Term::contains: Comparing incompatible terms");
     // Where this term is not '~' (value and dc both set) the planes must agree.
