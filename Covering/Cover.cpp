@@ -102,18 +102,29 @@ void Cover::PackRows() {
     const std::uint32_t m = source.nOutputs;
     rowWordCount = (static_cast<std::size_t>(source.nInputs) + 31) / 32;
     outputRowStart.reserve(std::size_t{m} + 1);
-    std::vector<const SoPLA*> onSets(m);
+    // A listed on-set holds the terms at '1' in term order, so a walk over
+    // the terms counts its rows, and each output's list is made only while
+    // it is packed instead of all lists at once.
+    std::vector<std::uint32_t> counts(m, 0);
+    if (source.type.f) {
+        for (const Term& term : source.Terms()) forEachOneOutput(term, m, [&](std::uint32_t i) { ++counts[i]; });
+    } else {
+        for (std::uint32_t i = 0; i < m; ++i) counts[i] = static_cast<std::uint32_t>(source.getOnSet(i).size());
+    }
     std::uint32_t rows = 0;
     for (std::uint32_t i = 0; i < m; ++i) {
         outputRowStart.push_back(rows);
-        onSets[i] = &source.getOnSet(i);
-        rows += static_cast<std::uint32_t>(onSets[i]->size());
+        rows += counts[i];
     }
     outputRowStart.push_back(rows);
     rowWords.resize(2 * rowWordCount * rows);
     for (std::uint32_t i = 0; i < m; ++i) {
+        if (counts[i] == 0) continue;
+        const SoPLA& onSet = source.getOnSet(i);
+        if (onSet.size() != counts[i]) throw RuntimeException("Cover::PackRows: the on-set changed while packed");
         std::uint32_t k = outputRowStart[i];
-        for (const CubeStd& cube : *onSets[i]) cube.pack(rowWords.data() + 2 * rowWordCount * k++);
+        for (const CubeStd& cube : onSet) cube.pack(rowWords.data() + 2 * rowWordCount * k++);
+        source.ReleaseListedOnSet(i);
     }
     // The rows are packed: the source's cube lists would only add to the
     // peaks of the phases that follow.
@@ -238,6 +249,7 @@ void Cover::ComputeCoverVector(Term& term) {
     term.coverKnown = true;
     term.coverCount = 0;
     if (outputRowStart[source.nOutputs] == 0) return;
+    if (rowWords.empty()) throw RuntimeException("Cover::ComputeCoverVector: the rows are no longer packed");
     // Gathered in scratch room for every row, then stored.
     foundRows.resize(outputRowStart[source.nOutputs]);
     storeRows(term, foundRows.data(), containedRows(term, foundRows.data()));
@@ -414,6 +426,13 @@ PLA Cover::Run() {
         throw RuntimeException("Cover::Run: the implicant pool is empty but the on-set is not");
     }
     ComputeCoverVectors();
+    // Every term that the covering tests is tested: the packed rows and
+    // the scratch of the tests would only stand beside the matrix.
+    std::vector<std::uint32_t>().swap(rowWords);
+    std::vector<std::uint32_t>().swap(literalRows);
+    std::vector<std::size_t>().swap(literalStart);
+    std::vector<std::uint32_t>().swap(foundRows);
+    std::vector<std::uint32_t>().swap(outputPart);
     pool.BuildIndex();
     const std::size_t n = pool.size();
     std::vector<std::uint32_t> start(n + 1, 0);

@@ -21,7 +21,8 @@ public:
     // Deletes pool terms whose coverage another term covers too.
     void RemoveDominatedTerms();
     // The selected pool terms, moved out of the pool into a new PLA with the
-    // pool's header.
+    // pool's header. The rows are no longer packed after: the cover vectors
+    // of terms not yet computed cannot be computed any more.
     PLA Run();
     // Per output, keeps only the result terms needed for it and widens the
     // terms so disconnected.
