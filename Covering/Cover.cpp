@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "Covering/HeurCover.h"
@@ -27,7 +28,8 @@ void requireCoverable(const CovMatrix& matrix) {
 }
 
 // Whatever a solver returns, the result built from it must be a cover.
-void requireSolution(const CovMatrix& matrix, const std::vector<std::int32_t>& solution) {
+template <typename Id>
+void requireSolution(const BasicCovMatrix<Id>& matrix, const std::vector<std::int32_t>& solution) {
     std::vector<std::uint8_t> seen(matrix.columns(), 0);
     std::vector<std::uint8_t> covered(matrix.rows(), 0);
     for (const std::int32_t c : solution) {
@@ -35,7 +37,7 @@ void requireSolution(const CovMatrix& matrix, const std::vector<std::int32_t>& s
             throw RuntimeException("Cover::SolveMatrix: the solver returned a bad column list");
         }
         seen[c] = 1;
-        for (const std::uint32_t r : matrix.rowsOf(static_cast<std::uint32_t>(c))) covered[r] = 1;
+        for (const Id r : matrix.rowsOf(static_cast<std::uint32_t>(c))) covered[r] = 1;
     }
     if (std::find(covered.begin(), covered.end(), 0) != covered.end()) {
         throw RuntimeException("Cover::SolveMatrix: the solution leaves a row uncovered");
@@ -255,7 +257,8 @@ void Cover::ComputeCoverVector(Term& term) {
     storeRows(term, foundRows.data(), containedRows(term, foundRows.data()));
 }
 
-void Cover::storeRows(Term& term, const std::uint32_t* rows, std::size_t count) {
+template <typename Id>
+void Cover::storeRows(Term& term, const Id* rows, std::size_t count) {
     term.coverCount = static_cast<std::uint32_t>(count);
     term.coverAt = 0;
     if (count == 0) return;
@@ -434,6 +437,17 @@ PLA Cover::Run() {
     std::vector<std::uint32_t>().swap(foundRows);
     std::vector<std::uint32_t>().swap(outputPart);
     pool.BuildIndex();
+    // The default heuristic takes the matrix of narrow ids where the rows
+    // and the columns fit: the matrix is the covering's largest block.
+    constexpr std::size_t kNarrowIds = std::size_t{std::numeric_limits<std::uint16_t>::max()} + 1;
+    if (method == 0 && outputRowStart[source.nOutputs] <= kNarrowIds && pool.size() <= kNarrowIds) {
+        return solveWhole<std::uint16_t>();
+    }
+    return solveWhole<std::uint32_t>();
+}
+
+template <typename Id>
+PLA Cover::solveWhole() {
     const std::size_t n = pool.size();
     std::vector<std::uint32_t> start(n + 1, 0);
     std::vector<std::int32_t> costs(n);
@@ -453,20 +467,19 @@ PLA Cover::Run() {
     // The matrix takes every term's rows; in pool order each chunk is
     // released once copied, so the row lists the matrix builds next reuse
     // that space. The chosen terms get their rows back from the matrix.
-    std::vector<std::uint32_t> ids;
+    std::vector<Id> ids;
     ids.reserve(start[n]);
     std::uint32_t released = 0;
     for (std::size_t c = 0; c < n; ++c) {
         const Term& term = pool.At(c);
         if (term.coverCount == 0) continue;
         for (; inOrder && released < term.coverChunk; ++released) std::vector<std::uint32_t>().swap(coverChunks[released]);
-        const std::span<const std::uint32_t> rows = coverRows(term);
-        ids.insert(ids.end(), rows.begin(), rows.end());
+        for (const std::uint32_t r : coverRows(term)) ids.push_back(static_cast<Id>(r));
     }
     coverChunks = std::vector<std::vector<std::uint32_t>>();
     // The pool's places in the chunks are gone.
     for (Term& term : pool.Terms()) term.coverKnown = false;
-    CovMatrix matrix(outputRowStart[source.nOutputs], std::move(start), std::move(ids));
+    BasicCovMatrix<Id> matrix(outputRowStart[source.nOutputs], std::move(start), std::move(ids));
     matrix.costs = std::move(costs);
 
     const float solveStart = ProcessCpuSeconds();
@@ -549,12 +562,16 @@ std::vector<std::int32_t> Cover::SolveMatrix(const CovMatrix& matrix) {
     return std::move(outcome.columns);
 }
 
-std::vector<std::int32_t> Cover::SolveOwnMatrix(CovMatrix& matrix) {
+template <typename Id>
+std::vector<std::int32_t> Cover::SolveOwnMatrix(BasicCovMatrix<Id>& matrix) {
     // The default heuristic gets no limits and no check of coverability, as
     // through SolveMatrix, but works on the matrix's own column lists: the
     // whole-function matrix is the covering's largest block.
-    if (method != 0) return SolveMatrix(matrix);
-    std::vector<std::int32_t> solution = HeurCover(matrix, random, HeurCover::InPlace{}).Solve();
+    if constexpr (std::is_same_v<Id, std::uint32_t>) {
+        if (method != 0) return SolveMatrix(matrix);
+    }
+    std::vector<std::int32_t> solution =
+        BasicHeurCover<Id>(matrix, random, typename BasicHeurCover<Id>::InPlace{}).Solve();
     requireSolution(matrix, solution);
     return solution;
 }

@@ -57,9 +57,15 @@ private:
     // row); returns how many.
     std::size_t containedRows(const Term& term, std::uint32_t* out);
     // Stores count rows as term's, in the last chunk or a new one.
-    void storeRows(Term& term, const std::uint32_t* rows, std::size_t count);
-    // SolveMatrix for a matrix no one reads during the solve.
-    std::vector<std::int32_t> SolveOwnMatrix(CovMatrix& matrix);
+    template <typename Id>
+    void storeRows(Term& term, const Id* rows, std::size_t count);
+    // Run's matrix of every term's rows, solved, with ids of type Id.
+    template <typename Id>
+    PLA solveWhole();
+    // SolveMatrix for a matrix no one reads during the solve; a narrow one
+    // only by the default heuristic.
+    template <typename Id>
+    std::vector<std::int32_t> SolveOwnMatrix(BasicCovMatrix<Id>& matrix);
 
     PLA& source;
     PLA& pool;
