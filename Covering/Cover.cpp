@@ -46,11 +46,13 @@ void requireSolution(const BasicCovMatrix<Id>& matrix, const std::vector<std::in
 
 // The matrix whose column j holds the rows of lists[j] from row begin to
 // row begin + rows, numbered from begin.
-CovMatrix matrixOfLists(std::uint32_t begin, std::uint32_t rows, const std::vector<std::span<const std::uint32_t>>& lists) {
+template <typename Stored>
+CovMatrix matrixOfLists(std::uint32_t begin, std::uint32_t rows, const std::vector<std::span<const Stored>>& lists) {
     const std::uint32_t end = begin + rows;
-    const auto slice = [&](std::span<const std::uint32_t> list) {
-        const auto first = std::lower_bound(list.begin(), list.end(), begin);
-        return std::make_pair(first, std::lower_bound(first, list.end(), end));
+    const auto slice = [&](std::span<const Stored> list) {
+        const auto below = [](std::uint32_t r, std::uint32_t bound) { return r < bound; };
+        const auto first = std::lower_bound(list.begin(), list.end(), begin, below);
+        return std::make_pair(first, std::lower_bound(first, list.end(), end, below));
     };
     std::vector<std::uint32_t> start(lists.size() + 1, 0);
     for (std::size_t j = 0; j < lists.size(); ++j) {
@@ -63,12 +65,15 @@ CovMatrix matrixOfLists(std::uint32_t begin, std::uint32_t rows, const std::vect
     }
     std::vector<std::uint32_t> ids;
     ids.reserve(start.back());
-    for (const std::span<const std::uint32_t> list : lists) {
+    for (const std::span<const Stored> list : lists) {
         const auto [first, last] = slice(list);
-        for (auto r = first; r != last; ++r) ids.push_back(*r - begin);
+        for (auto r = first; r != last; ++r) ids.push_back(std::uint32_t{*r} - begin);
     }
     return CovMatrix(rows, std::move(start), std::move(ids));
 }
+
+// Ids below this fit in 16 bits.
+constexpr std::size_t kNarrowIds = std::size_t{std::numeric_limits<std::uint16_t>::max()} + 1;
 
 // Calls visit(i) for every output i, in increasing order, where the term has '1'.
 template <typename Visit>
@@ -119,6 +124,7 @@ void Cover::PackRows() {
         rows += counts[i];
     }
     outputRowStart.push_back(rows);
+    narrowRows = rows <= kNarrowIds;
     rowWords.resize(2 * rowWordCount * rows);
     for (std::uint32_t i = 0; i < m; ++i) {
         if (counts[i] == 0) continue;
@@ -258,21 +264,53 @@ void Cover::ComputeCoverVector(Term& term) {
 }
 
 template <typename Id>
+std::vector<std::vector<Id>>& Cover::chunksOf() noexcept {
+    if constexpr (std::is_same_v<Id, std::uint16_t>) {
+        return narrowChunks;
+    } else {
+        return coverChunks;
+    }
+}
+
+template <typename Id>
+std::span<const Id> Cover::storedRows(const Term& term) noexcept {
+    if (term.coverCount == 0) return {};
+    return {chunksOf<Id>()[term.coverChunk].data() + term.coverAt, term.coverCount};
+}
+
+std::vector<std::uint32_t> Cover::coverRows(const Term& term) const {
+    if (term.coverCount == 0) return {};
+    if (narrowRows) {
+        const std::uint16_t* first = narrowChunks[term.coverChunk].data() + term.coverAt;
+        return {first, first + term.coverCount};
+    }
+    const std::uint32_t* first = coverChunks[term.coverChunk].data() + term.coverAt;
+    return {first, first + term.coverCount};
+}
+
+template <typename Id>
 void Cover::storeRows(Term& term, const Id* rows, std::size_t count) {
     term.coverCount = static_cast<std::uint32_t>(count);
     term.coverAt = 0;
     if (count == 0) return;
-    // Chunks of a fixed size fill the holes the earlier phases left in the
-    // heap, as a vector per term did, without a heap block per term; one
-    // block regrown as it fills would leave its outgrown copies behind.
-    constexpr std::size_t kChunkEntries = 2048;
-    if (coverChunks.empty() || coverChunks.back().capacity() - coverChunks.back().size() < count) {
-        coverChunks.emplace_back().reserve(std::max(kChunkEntries, count));
+    const auto store = [&]<typename Stored>(std::vector<std::vector<Stored>>& chunks) {
+        // Chunks of a fixed size fill the holes the earlier phases left in
+        // the heap, as a vector per term did, without a heap block per term;
+        // one block regrown as it fills would leave its outgrown copies behind.
+        constexpr std::size_t kChunkEntries = 8192 / sizeof(Stored);
+        if (chunks.empty() || chunks.back().capacity() - chunks.back().size() < count) {
+            chunks.emplace_back().reserve(std::max(kChunkEntries, count));
+        }
+        std::vector<Stored>& chunk = chunks.back();
+        term.coverChunk = static_cast<std::uint32_t>(chunks.size() - 1);
+        term.coverAt = static_cast<std::uint32_t>(chunk.size());
+        chunk.insert(chunk.end(), rows, rows + count);
+    };
+    if (narrowRows) {
+        store(narrowChunks);
+    } else {
+        store(coverChunks);
     }
-    std::vector<std::uint32_t>& chunk = coverChunks.back();
-    term.coverChunk = static_cast<std::uint32_t>(coverChunks.size() - 1);
-    term.coverAt = static_cast<std::uint32_t>(chunk.size());
-    chunk.insert(chunk.end(), rows, rows + count);
 }
 
 void Cover::packTerm(const Term& term) {
@@ -348,7 +386,15 @@ void Cover::ComputeCoverVectors() {
 void Cover::RemoveDominatedTerms() {
     if (pool.size() == 0) return;
     ComputeCoverVectors();
+    if (narrowRows) {
+        removeDominated<std::uint16_t>();
+    } else {
+        removeDominated<std::uint32_t>();
+    }
+}
 
+template <typename Stored>
+void Cover::removeDominated() {
     const auto n = static_cast<std::uint32_t>(pool.size());
     std::vector<PLA::iterator> term;
     term.reserve(n);
@@ -365,13 +411,13 @@ void Cover::RemoveDominatedTerms() {
     std::vector<std::uint32_t> holderCount(rows, 0);
     bool anyRows = false;
     for (const PLA::iterator& t : term) {
-        for (const std::uint32_t r : coverRows(*t)) ++holderCount[r];
+        for (const Stored r : storedRows<Stored>(*t)) ++holderCount[r];
         anyRows = anyRows || t->coverCount != 0;
     }
     std::vector<std::uint32_t> rare(n, 0);
     std::vector<std::uint32_t> holderStart(std::size_t{rows} + 1, 0);
     for (std::uint32_t k = 0; k < n; ++k) {
-        const std::span<const std::uint32_t> mine = coverRows(*term[k]);
+        const std::span<const Stored> mine = storedRows<Stored>(*term[k]);
         if (mine.empty()) continue;
         rare[k] = *std::min_element(mine.begin(), mine.end(),
                                     [&](std::uint32_t p, std::uint32_t q) { return holderCount[p] < holderCount[q]; });
@@ -382,7 +428,7 @@ void Cover::RemoveDominatedTerms() {
     {
         std::vector<std::uint32_t> fill(holderStart.begin(), holderStart.end() - 1);
         for (std::uint32_t k = 0; k < n; ++k) {
-            for (const std::uint32_t r : coverRows(*term[k])) {
+            for (const Stored r : storedRows<Stored>(*term[k])) {
                 if (holderStart[r + 1] != holderStart[r]) holders[fill[r]++] = k;
             }
         }
@@ -396,7 +442,7 @@ void Cover::RemoveDominatedTerms() {
     std::vector<std::uint8_t> deleted(n, 0);
     std::uint32_t kept = n;
     for (std::uint32_t x = 0; x < n; ++x) {
-        const std::span<const std::uint32_t> mine = coverRows(*term[x]);
+        const std::span<const Stored> mine = storedRows<Stored>(*term[x]);
         if (mine.empty()) {
             if (anyRows || (kept != n && preferred(kept, x))) {
                 deleted[x] = 1;
@@ -409,7 +455,7 @@ void Cover::RemoveDominatedTerms() {
         for (std::uint32_t h = holderStart[rare[x]]; h < holderStart[rare[x] + 1]; ++h) {
             const std::uint32_t y = holders[h];
             if (y == x) continue;
-            const std::span<const std::uint32_t> theirs = coverRows(*term[y]);
+            const std::span<const Stored> theirs = storedRows<Stored>(*term[y]);
             if (theirs.size() < mine.size() || (theirs.size() == mine.size() && !preferred(y, x))) continue;
             if (theirs.front() > mine.front() || theirs.back() < mine.back()) continue;
             if (std::includes(theirs.begin(), theirs.end(), mine.begin(), mine.end())) {
@@ -439,14 +485,12 @@ PLA Cover::Run() {
     pool.BuildIndex();
     // The default heuristic takes the matrix of narrow ids where the rows
     // and the columns fit: the matrix is the covering's largest block.
-    constexpr std::size_t kNarrowIds = std::size_t{std::numeric_limits<std::uint16_t>::max()} + 1;
-    if (method == 0 && outputRowStart[source.nOutputs] <= kNarrowIds && pool.size() <= kNarrowIds) {
-        return solveWhole<std::uint16_t>();
-    }
-    return solveWhole<std::uint32_t>();
+    if (!narrowRows) return solveWhole<std::uint32_t, std::uint32_t>();
+    if (method == 0 && pool.size() <= kNarrowIds) return solveWhole<std::uint16_t, std::uint16_t>();
+    return solveWhole<std::uint16_t, std::uint32_t>();
 }
 
-template <typename Id>
+template <typename Stored, typename Id>
 PLA Cover::solveWhole() {
     const std::size_t n = pool.size();
     std::vector<std::uint32_t> start(n + 1, 0);
@@ -473,10 +517,11 @@ PLA Cover::solveWhole() {
     for (std::size_t c = 0; c < n; ++c) {
         const Term& term = pool.At(c);
         if (term.coverCount == 0) continue;
-        for (; inOrder && released < term.coverChunk; ++released) std::vector<std::uint32_t>().swap(coverChunks[released]);
-        for (const std::uint32_t r : coverRows(term)) ids.push_back(static_cast<Id>(r));
+        for (; inOrder && released < term.coverChunk; ++released) std::vector<Stored>().swap(chunksOf<Stored>()[released]);
+        const std::span<const Stored> rows = storedRows<Stored>(term);
+        ids.insert(ids.end(), rows.begin(), rows.end());
     }
-    coverChunks = std::vector<std::vector<std::uint32_t>>();
+    chunksOf<Stored>() = std::vector<std::vector<Stored>>();
     // The pool's places in the chunks are gone.
     for (Term& term : pool.Terms()) term.coverKnown = false;
     BasicCovMatrix<Id> matrix(outputRowStart[source.nOutputs], std::move(start), std::move(ids));
@@ -511,17 +556,26 @@ PLA Cover::solveWhole() {
 }
 
 void Cover::Sparse_output(PLA& result) {
+    PackRows();
+    if (narrowRows) {
+        sparseOutput<std::uint16_t>(result);
+    } else {
+        sparseOutput<std::uint32_t>(result);
+    }
+}
+
+template <typename Stored>
+void Cover::sparseOutput(PLA& result) {
     std::vector<std::uint8_t> disconnected(result.size(), 0);
     std::vector<std::uint8_t> chosen;
-    PackRows();
     for (std::uint32_t i = 0; i < result.nOutputs; ++i) {
         // The problem of output i: its rows, the slice of every term's rows.
         const std::uint32_t begin = outputRowStart[i];
         const std::uint32_t rows = outputRowStart[i + 1] - begin;
-        std::vector<std::span<const std::uint32_t>> lists;
+        std::vector<std::span<const Stored>> lists;
         for (const Term& term : result.Terms()) {
             if (!term.coverKnown) throw RuntimeException("Cover::Sparse_output:: Bad size of cover vector");
-            if (term.isOM_1(i)) lists.push_back(coverRows(term));
+            if (term.isOM_1(i)) lists.push_back(storedRows<Stored>(term));
         }
         const auto columns = static_cast<std::uint32_t>(lists.size());
         const CovMatrix matrix = matrixOfLists(begin, rows, lists);
