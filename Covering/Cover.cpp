@@ -44,30 +44,21 @@ void requireSolution(const BasicCovMatrix<Id>& matrix, const std::vector<std::in
     }
 }
 
-// The matrix whose column j holds the rows of lists[j] from row begin to
-// row begin + rows, numbered from begin.
+// The matrix whose column j holds the rows of lists[j], all from row begin
+// to row begin + rows, numbered from begin.
 template <typename Stored>
 CovMatrix matrixOfLists(std::uint32_t begin, std::uint32_t rows, const std::vector<std::span<const Stored>>& lists) {
-    const std::uint32_t end = begin + rows;
-    const auto slice = [&](std::span<const Stored> list) {
-        const auto below = [](std::uint32_t r, std::uint32_t bound) { return r < bound; };
-        const auto first = std::lower_bound(list.begin(), list.end(), begin, below);
-        return std::make_pair(first, std::lower_bound(first, list.end(), end, below));
-    };
     std::vector<std::uint32_t> start(lists.size() + 1, 0);
     for (std::size_t j = 0; j < lists.size(); ++j) {
-        const auto [first, last] = slice(lists[j]);
-        const auto count = static_cast<std::size_t>(last - first);
-        if (start[j] + count > std::numeric_limits<std::uint32_t>::max()) {
+        if (start[j] + lists[j].size() > std::numeric_limits<std::uint32_t>::max()) {
             throw RuntimeException("CovMatrix: Not enough memory");
         }
-        start[j + 1] = static_cast<std::uint32_t>(start[j] + count);
+        start[j + 1] = static_cast<std::uint32_t>(start[j] + lists[j].size());
     }
     std::vector<std::uint32_t> ids;
     ids.reserve(start.back());
     for (const std::span<const Stored> list : lists) {
-        const auto [first, last] = slice(list);
-        for (auto r = first; r != last; ++r) ids.push_back(std::uint32_t{*r} - begin);
+        for (const Stored r : list) ids.push_back(std::uint32_t{r} - begin);
     }
     return CovMatrix(rows, std::move(start), std::move(ids));
 }
@@ -568,14 +559,31 @@ template <typename Stored>
 void Cover::sparseOutput(PLA& result) {
     std::vector<std::uint8_t> disconnected(result.size(), 0);
     std::vector<std::uint8_t> chosen;
+    // Per term, its rows of the outputs not yet done: a term's rows run
+    // through the outputs in order, so output i's start where those of the
+    // outputs before it end.
+    std::vector<std::span<const Stored>> left;
+    left.reserve(result.size());
+    for (const Term& term : result.Terms()) {
+        if (!term.coverKnown && result.nOutputs != 0) throw RuntimeException("Cover::Sparse_output:: Bad size of cover vector");
+        left.push_back(storedRows<Stored>(term));
+    }
+    const auto below = [](std::uint32_t r, std::uint32_t bound) { return r < bound; };
+    std::vector<std::span<const Stored>> lists;
     for (std::uint32_t i = 0; i < result.nOutputs; ++i) {
         // The problem of output i: its rows, the slice of every term's rows.
         const std::uint32_t begin = outputRowStart[i];
         const std::uint32_t rows = outputRowStart[i + 1] - begin;
-        std::vector<std::span<const Stored>> lists;
+        lists.clear();
+        std::size_t t = 0;
         for (const Term& term : result.Terms()) {
-            if (!term.coverKnown) throw RuntimeException("Cover::Sparse_output:: Bad size of cover vector");
-            if (term.isOM_1(i)) lists.push_back(storedRows<Stored>(term));
+            std::span<const Stored>& rest = left[t++];
+            if (!term.isOM_1(i)) continue;
+            auto first = rest.begin();
+            if (first != rest.end() && *first < begin) first = std::lower_bound(first, rest.end(), begin, below);
+            const auto last = std::lower_bound(first, rest.end(), begin + rows, below);
+            lists.emplace_back(first, last);
+            rest = {last, rest.end()};
         }
         const auto columns = static_cast<std::uint32_t>(lists.size());
         const CovMatrix matrix = matrixOfLists(begin, rows, lists);
