@@ -372,6 +372,9 @@ std::size_t Cover::containedRows(const Term& term, std::uint32_t* out) {
 
 void Cover::ComputeCoverVectors() {
     for (Term& term : pool.Terms()) ComputeCoverVector(term);
+    // Scratch for one term, room for every row: it would stand beside what
+    // the caller builds from the vectors.
+    std::vector<std::uint32_t>().swap(foundRows);
 }
 
 void Cover::RemoveDominatedTerms() {
@@ -417,7 +420,9 @@ void Cover::removeDominated() {
     for (std::uint32_t r = 0; r < rows; ++r) holderStart[r + 1] += holderStart[r];
     std::vector<std::uint32_t> holders(holderStart[rows]);
     {
-        std::vector<std::uint32_t> fill(holderStart.begin(), holderStart.end() - 1);
+        // The counts are spent: their room serves as the fill pointers.
+        std::vector<std::uint32_t>& fill = holderCount;
+        std::copy(holderStart.begin(), holderStart.end() - 1, fill.begin());
         for (std::uint32_t k = 0; k < n; ++k) {
             for (const Stored r : storedRows<Stored>(*term[k])) {
                 if (holderStart[r + 1] != holderStart[r]) holders[fill[r]++] = k;

@@ -140,7 +140,9 @@ bool BasicHeurCover<Id>::ColDominanceRemoval() {
     // first stays). Only the columns through its row of fewest columns can
     // cover a column, so it is compared with those alone, on the compacted
     // lists: no table is built.
-    rowColumns.assign(matrix.rows(), 0);
+    // Per row, the remaining columns covering it; local, so that its room is
+    // free for the contributions the selection steps count next.
+    std::vector<std::uint32_t> rowColumns(matrix.rows(), 0);
     bool anyRows = false;
     for (std::uint32_t c = columns.begin(); c != columns.end(); c = columns.next[c]) {
         if (!compacted) compactColumn(c);

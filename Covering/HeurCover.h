@@ -99,7 +99,6 @@ private:
     std::vector<std::uint8_t> essential;
     std::vector<std::uint32_t> candidates;
     std::vector<std::uint32_t> weighted;
-    std::vector<std::uint32_t> rowColumns;  // per row, the remaining columns covering it
     std::vector<std::uint8_t> dominated;
 };
 
