@@ -17,7 +17,8 @@ namespace {
 
 }  // namespace
 
-CovMatrix::CovMatrix(std::uint32_t rows, std::uint32_t columns) : nRows(rows), nColumns(columns) {
+template <typename Id>
+BasicCovMatrix<Id>::BasicCovMatrix(std::uint32_t rows, std::uint32_t columns) : nRows(rows), nColumns(columns) {
     try {
         costs.assign(columns, 1);
         rowStart.assign(std::size_t{rows} + 1, 0);
@@ -29,7 +30,8 @@ CovMatrix::CovMatrix(std::uint32_t rows, std::uint32_t columns) : nRows(rows), n
     }
 }
 
-CovMatrix::CovMatrix(std::uint32_t rows, std::vector<std::uint32_t> columnStart_, std::vector<std::uint32_t> rowIds)
+template <typename Id>
+BasicCovMatrix<Id>::BasicCovMatrix(std::uint32_t rows, std::vector<std::uint32_t> columnStart_, std::vector<Id> rowIds)
     : nRows(rows),
       nColumns(static_cast<std::uint32_t>(columnStart_.size() - 1)),
       columnStart(std::move(columnStart_)),
@@ -40,12 +42,12 @@ CovMatrix::CovMatrix(std::uint32_t rows, std::vector<std::uint32_t> columnStart_
         // The row lists by counting: walking the columns in order appends to
         // every row its columns in increasing order.
         rowStart.assign(std::size_t{rows} + 1, 0);
-        for (const std::uint32_t r : rowIdsOfColumns) ++rowStart[r + 1];
+        for (const Id r : rowIdsOfColumns) ++rowStart[r + 1];
         for (std::uint32_t r = 0; r < rows; ++r) rowStart[r + 1] += rowStart[r];
         columnIdsOfRows.resize(rowIdsOfColumns.size());
         std::vector<std::uint32_t> fill(rowStart.begin(), rowStart.end() - 1);
         for (std::uint32_t c = 0; c < nColumns; ++c)
-            for (const std::uint32_t r : rowsOf(c)) columnIdsOfRows[fill[r]++] = c;
+            for (const Id r : rowsOf(c)) columnIdsOfRows[fill[r]++] = static_cast<Id>(c);
     } catch (const std::bad_alloc&) {
         outOfMemory();
     } catch (const std::length_error&) {
@@ -53,19 +55,27 @@ CovMatrix::CovMatrix(std::uint32_t rows, std::vector<std::uint32_t> columnStart_
     }
 }
 
-bool CovMatrix::covers(std::uint32_t r, std::uint32_t c) const noexcept {
-    const std::span<const std::uint32_t> line = columnsOf(r);
-    return std::binary_search(line.begin(), line.end(), c);
+template <typename Id>
+bool BasicCovMatrix<Id>::covers(std::uint32_t r, std::uint32_t c) const noexcept {
+    if constexpr (sizeof(Id) < sizeof(std::uint32_t)) {
+        if (c > std::numeric_limits<Id>::max()) return false;
+    }
+    const std::span<const Id> line = columnsOf(r);
+    return std::binary_search(line.begin(), line.end(), static_cast<Id>(c));
 }
 
-void CovMatrix::restoreColumnLists() noexcept {
+template <typename Id>
+void BasicCovMatrix<Id>::restoreColumnLists() noexcept {
     // The starts serve as fill pointers, each ending at the next column's
     // start, and are shifted back after: no scratch array.
     for (std::uint32_t r = 0; r < nRows; ++r)
-        for (const std::uint32_t c : columnsOf(r)) rowIdsOfColumns[columnStart[c]++] = r;
+        for (const Id c : columnsOf(r)) rowIdsOfColumns[columnStart[c]++] = static_cast<Id>(r);
     for (std::uint32_t c = nColumns; c > 0; --c) columnStart[c] = columnStart[c - 1];
     columnStart[0] = 0;
 }
+
+template class BasicCovMatrix<std::uint32_t>;
+template class BasicCovMatrix<std::uint16_t>;
 
 CovMatrix CovMatrixBuilder::build() {
     std::vector<std::uint32_t> start;

@@ -8,6 +8,9 @@
 // structures from them. Nothing is stored per (row, column) pair, so a
 // minimiser table of thousands of rows and pool terms, each term covering
 // a few rows, stays a few bytes per entry.
+//
+// The ids are 32 bits wide, or 16 (NarrowCovMatrix) for a problem whose
+// rows and columns both fit: half the bytes per entry.
 #pragma once
 
 #include <cstdint>
@@ -16,27 +19,28 @@
 
 namespace kaon {
 
-class CovMatrix {
+template <typename Id>
+class BasicCovMatrix {
 public:
     // No entries; all costs 1.
-    CovMatrix() : CovMatrix(0, 0) {}
-    CovMatrix(std::uint32_t rows, std::uint32_t columns);
+    BasicCovMatrix() : BasicCovMatrix(0, 0) {}
+    BasicCovMatrix(std::uint32_t rows, std::uint32_t columns);
     // The entries given as the rows of each column: those of column c at
     // rowIds[columnStart[c] .. columnStart[c + 1]), increasing and below
     // rows. All costs 1. Raises "CovMatrix: Not enough memory" when the row
     // lists cannot be allocated.
-    CovMatrix(std::uint32_t rows, std::vector<std::uint32_t> columnStart, std::vector<std::uint32_t> rowIds);
+    BasicCovMatrix(std::uint32_t rows, std::vector<std::uint32_t> columnStart, std::vector<Id> rowIds);
 
     std::uint32_t rows() const noexcept { return nRows; }
     std::uint32_t columns() const noexcept { return nColumns; }
     std::size_t entries() const noexcept { return rowIdsOfColumns.size(); }
 
     // The columns covering row r, increasing.
-    std::span<const std::uint32_t> columnsOf(std::uint32_t r) const noexcept {
+    std::span<const Id> columnsOf(std::uint32_t r) const noexcept {
         return {columnIdsOfRows.data() + rowStart[r], rowStart[r + 1] - rowStart[r]};
     }
     // The rows column c covers, increasing.
-    std::span<const std::uint32_t> rowsOf(std::uint32_t c) const noexcept {
+    std::span<const Id> rowsOf(std::uint32_t c) const noexcept {
         return {rowIdsOfColumns.data() + columnStart[c], columnStart[c + 1] - columnStart[c]};
     }
     // Whether column c covers row r (a search in the row's list).
@@ -47,7 +51,7 @@ public:
     // columnStarts()[c + 1] of editableColumnLists(). restoreColumnLists()
     // writes them back from the row lists, which no one edits.
     std::span<const std::uint32_t> columnStarts() const noexcept { return columnStart; }
-    std::span<std::uint32_t> editableColumnLists() noexcept { return rowIdsOfColumns; }
+    std::span<Id> editableColumnLists() noexcept { return rowIdsOfColumns; }
     void restoreColumnLists() noexcept;
 
     std::vector<std::int32_t> costs;  // one per column
@@ -55,9 +59,14 @@ public:
 private:
     std::uint32_t nRows;
     std::uint32_t nColumns;
-    std::vector<std::uint32_t> rowStart, columnIdsOfRows;     // rows + 1 starts
-    std::vector<std::uint32_t> columnStart, rowIdsOfColumns;  // columns + 1 starts
+    std::vector<std::uint32_t> rowStart;     // rows + 1 starts
+    std::vector<Id> columnIdsOfRows;
+    std::vector<std::uint32_t> columnStart;  // columns + 1 starts
+    std::vector<Id> rowIdsOfColumns;
 };
+
+using CovMatrix = BasicCovMatrix<std::uint32_t>;
+using NarrowCovMatrix = BasicCovMatrix<std::uint16_t>;
 
 // Collects entries in any order (a repeated entry counts once) for problems
 // written entry by entry: files, tests, small tables.

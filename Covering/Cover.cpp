@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "Covering/HeurCover.h"
@@ -27,7 +28,8 @@ void requireCoverable(const CovMatrix& matrix) {
 }
 
 // Whatever a solver returns, the result built from it must be a cover.
-void requireSolution(const CovMatrix& matrix, const std::vector<std::int32_t>& solution) {
+template <typename Id>
+void requireSolution(const BasicCovMatrix<Id>& matrix, const std::vector<std::int32_t>& solution) {
     std::vector<std::uint8_t> seen(matrix.columns(), 0);
     std::vector<std::uint8_t> covered(matrix.rows(), 0);
     for (const std::int32_t c : solution) {
@@ -35,38 +37,34 @@ void requireSolution(const CovMatrix& matrix, const std::vector<std::int32_t>& s
             throw RuntimeException("Cover::SolveMatrix: the solver returned a bad column list");
         }
         seen[c] = 1;
-        for (const std::uint32_t r : matrix.rowsOf(static_cast<std::uint32_t>(c))) covered[r] = 1;
+        for (const Id r : matrix.rowsOf(static_cast<std::uint32_t>(c))) covered[r] = 1;
     }
     if (std::find(covered.begin(), covered.end(), 0) != covered.end()) {
         throw RuntimeException("Cover::SolveMatrix: the solution leaves a row uncovered");
     }
 }
 
-// The matrix whose column j holds the rows of lists[j] from row begin to
-// row begin + rows, numbered from begin.
-CovMatrix matrixOfLists(std::uint32_t begin, std::uint32_t rows, const std::vector<std::span<const std::uint32_t>>& lists) {
-    const std::uint32_t end = begin + rows;
-    const auto slice = [&](std::span<const std::uint32_t> list) {
-        const auto first = std::lower_bound(list.begin(), list.end(), begin);
-        return std::make_pair(first, std::lower_bound(first, list.end(), end));
-    };
+// The matrix whose column j holds the rows of lists[j], all from row begin
+// to row begin + rows, numbered from begin.
+template <typename Stored>
+CovMatrix matrixOfLists(std::uint32_t begin, std::uint32_t rows, const std::vector<std::span<const Stored>>& lists) {
     std::vector<std::uint32_t> start(lists.size() + 1, 0);
     for (std::size_t j = 0; j < lists.size(); ++j) {
-        const auto [first, last] = slice(lists[j]);
-        const auto count = static_cast<std::size_t>(last - first);
-        if (start[j] + count > std::numeric_limits<std::uint32_t>::max()) {
+        if (start[j] + lists[j].size() > std::numeric_limits<std::uint32_t>::max()) {
             throw RuntimeException("CovMatrix: Not enough memory");
         }
-        start[j + 1] = static_cast<std::uint32_t>(start[j] + count);
+        start[j + 1] = static_cast<std::uint32_t>(start[j] + lists[j].size());
     }
     std::vector<std::uint32_t> ids;
     ids.reserve(start.back());
-    for (const std::span<const std::uint32_t> list : lists) {
-        const auto [first, last] = slice(list);
-        for (auto r = first; r != last; ++r) ids.push_back(*r - begin);
+    for (const std::span<const Stored> list : lists) {
+        for (const Stored r : list) ids.push_back(std::uint32_t{r} - begin);
     }
     return CovMatrix(rows, std::move(start), std::move(ids));
 }
+
+// Ids below this fit in 16 bits.
+constexpr std::size_t kNarrowIds = std::size_t{std::numeric_limits<std::uint16_t>::max()} + 1;
 
 // Calls visit(i) for every output i, in increasing order, where the term has '1'.
 template <typename Visit>
@@ -102,18 +100,30 @@ void Cover::PackRows() {
     const std::uint32_t m = source.nOutputs;
     rowWordCount = (static_cast<std::size_t>(source.nInputs) + 31) / 32;
     outputRowStart.reserve(std::size_t{m} + 1);
-    std::vector<const SoPLA*> onSets(m);
+    // A listed on-set holds the terms at '1' in term order, so a walk over
+    // the terms counts its rows, and each output's list is made only while
+    // it is packed instead of all lists at once.
+    std::vector<std::uint32_t> counts(m, 0);
+    if (source.type.f) {
+        for (const Term& term : source.Terms()) forEachOneOutput(term, m, [&](std::uint32_t i) { ++counts[i]; });
+    } else {
+        for (std::uint32_t i = 0; i < m; ++i) counts[i] = static_cast<std::uint32_t>(source.getOnSet(i).size());
+    }
     std::uint32_t rows = 0;
     for (std::uint32_t i = 0; i < m; ++i) {
         outputRowStart.push_back(rows);
-        onSets[i] = &source.getOnSet(i);
-        rows += static_cast<std::uint32_t>(onSets[i]->size());
+        rows += counts[i];
     }
     outputRowStart.push_back(rows);
+    narrowRows = rows <= kNarrowIds;
     rowWords.resize(2 * rowWordCount * rows);
     for (std::uint32_t i = 0; i < m; ++i) {
+        if (counts[i] == 0) continue;
+        const SoPLA& onSet = source.getOnSet(i);
+        if (onSet.size() != counts[i]) throw RuntimeException("Cover::PackRows: the on-set changed while packed");
         std::uint32_t k = outputRowStart[i];
-        for (const CubeStd& cube : *onSets[i]) cube.pack(rowWords.data() + 2 * rowWordCount * k++);
+        for (const CubeStd& cube : onSet) cube.pack(rowWords.data() + 2 * rowWordCount * k++);
+        source.ReleaseListedOnSet(i);
     }
     // The rows are packed: the source's cube lists would only add to the
     // peaks of the phases that follow.
@@ -238,26 +248,60 @@ void Cover::ComputeCoverVector(Term& term) {
     term.coverKnown = true;
     term.coverCount = 0;
     if (outputRowStart[source.nOutputs] == 0) return;
+    if (rowWords.empty()) throw RuntimeException("Cover::ComputeCoverVector: the rows are no longer packed");
     // Gathered in scratch room for every row, then stored.
     foundRows.resize(outputRowStart[source.nOutputs]);
     storeRows(term, foundRows.data(), containedRows(term, foundRows.data()));
 }
 
-void Cover::storeRows(Term& term, const std::uint32_t* rows, std::size_t count) {
+template <typename Id>
+std::vector<std::vector<Id>>& Cover::chunksOf() noexcept {
+    if constexpr (std::is_same_v<Id, std::uint16_t>) {
+        return narrowChunks;
+    } else {
+        return coverChunks;
+    }
+}
+
+template <typename Id>
+std::span<const Id> Cover::storedRows(const Term& term) noexcept {
+    if (term.coverCount == 0) return {};
+    return {chunksOf<Id>()[term.coverChunk].data() + term.coverAt, term.coverCount};
+}
+
+std::vector<std::uint32_t> Cover::coverRows(const Term& term) const {
+    if (term.coverCount == 0) return {};
+    if (narrowRows) {
+        const std::uint16_t* first = narrowChunks[term.coverChunk].data() + term.coverAt;
+        return {first, first + term.coverCount};
+    }
+    const std::uint32_t* first = coverChunks[term.coverChunk].data() + term.coverAt;
+    return {first, first + term.coverCount};
+}
+
+template <typename Id>
+void Cover::storeRows(Term& term, const Id* rows, std::size_t count) {
     term.coverCount = static_cast<std::uint32_t>(count);
     term.coverAt = 0;
     if (count == 0) return;
-    // Chunks of a fixed size fill the holes the earlier phases left in the
-    // heap, as a vector per term did, without a heap block per term; one
-    // block regrown as it fills would leave its outgrown copies behind.
-    constexpr std::size_t kChunkEntries = 2048;
-    if (coverChunks.empty() || coverChunks.back().capacity() - coverChunks.back().size() < count) {
-        coverChunks.emplace_back().reserve(std::max(kChunkEntries, count));
+    const auto store = [&]<typename Stored>(std::vector<std::vector<Stored>>& chunks) {
+        // Chunks of a fixed size fill the holes the earlier phases left in
+        // the heap, as a vector per term did, without a heap block per term;
+        // one block regrown as it fills would leave its outgrown copies behind.
+        constexpr std::size_t kChunkEntries = 8192 / sizeof(Stored);
+        if (chunks.empty() || chunks.back().capacity() - chunks.back().size() < count) {
+            chunks.emplace_back().reserve(std::max(kChunkEntries, count));
+        }
+        std::vector<Stored>& chunk = chunks.back();
+        term.coverChunk = static_cast<std::uint32_t>(chunks.size() - 1);
+        term.coverAt = static_cast<std::uint32_t>(chunk.size());
+        chunk.insert(chunk.end(), rows, rows + count);
+    };
+    if (narrowRows) {
+        store(narrowChunks);
+    } else {
+        store(coverChunks);
     }
-    std::vector<std::uint32_t>& chunk = coverChunks.back();
-    term.coverChunk = static_cast<std::uint32_t>(coverChunks.size() - 1);
-    term.coverAt = static_cast<std::uint32_t>(chunk.size());
-    chunk.insert(chunk.end(), rows, rows + count);
 }
 
 void Cover::packTerm(const Term& term) {
@@ -328,12 +372,23 @@ std::size_t Cover::containedRows(const Term& term, std::uint32_t* out) {
 
 void Cover::ComputeCoverVectors() {
     for (Term& term : pool.Terms()) ComputeCoverVector(term);
+    // Scratch for one term, room for every row: it would stand beside what
+    // the caller builds from the vectors.
+    std::vector<std::uint32_t>().swap(foundRows);
 }
 
 void Cover::RemoveDominatedTerms() {
     if (pool.size() == 0) return;
     ComputeCoverVectors();
+    if (narrowRows) {
+        removeDominated<std::uint16_t>();
+    } else {
+        removeDominated<std::uint32_t>();
+    }
+}
 
+template <typename Stored>
+void Cover::removeDominated() {
     const auto n = static_cast<std::uint32_t>(pool.size());
     std::vector<PLA::iterator> term;
     term.reserve(n);
@@ -350,13 +405,13 @@ void Cover::RemoveDominatedTerms() {
     std::vector<std::uint32_t> holderCount(rows, 0);
     bool anyRows = false;
     for (const PLA::iterator& t : term) {
-        for (const std::uint32_t r : coverRows(*t)) ++holderCount[r];
+        for (const Stored r : storedRows<Stored>(*t)) ++holderCount[r];
         anyRows = anyRows || t->coverCount != 0;
     }
     std::vector<std::uint32_t> rare(n, 0);
     std::vector<std::uint32_t> holderStart(std::size_t{rows} + 1, 0);
     for (std::uint32_t k = 0; k < n; ++k) {
-        const std::span<const std::uint32_t> mine = coverRows(*term[k]);
+        const std::span<const Stored> mine = storedRows<Stored>(*term[k]);
         if (mine.empty()) continue;
         rare[k] = *std::min_element(mine.begin(), mine.end(),
                                     [&](std::uint32_t p, std::uint32_t q) { return holderCount[p] < holderCount[q]; });
@@ -365,9 +420,11 @@ void Cover::RemoveDominatedTerms() {
     for (std::uint32_t r = 0; r < rows; ++r) holderStart[r + 1] += holderStart[r];
     std::vector<std::uint32_t> holders(holderStart[rows]);
     {
-        std::vector<std::uint32_t> fill(holderStart.begin(), holderStart.end() - 1);
+        // The counts are spent: their room serves as the fill pointers.
+        std::vector<std::uint32_t>& fill = holderCount;
+        std::copy(holderStart.begin(), holderStart.end() - 1, fill.begin());
         for (std::uint32_t k = 0; k < n; ++k) {
-            for (const std::uint32_t r : coverRows(*term[k])) {
+            for (const Stored r : storedRows<Stored>(*term[k])) {
                 if (holderStart[r + 1] != holderStart[r]) holders[fill[r]++] = k;
             }
         }
@@ -381,7 +438,7 @@ void Cover::RemoveDominatedTerms() {
     std::vector<std::uint8_t> deleted(n, 0);
     std::uint32_t kept = n;
     for (std::uint32_t x = 0; x < n; ++x) {
-        const std::span<const std::uint32_t> mine = coverRows(*term[x]);
+        const std::span<const Stored> mine = storedRows<Stored>(*term[x]);
         if (mine.empty()) {
             if (anyRows || (kept != n && preferred(kept, x))) {
                 deleted[x] = 1;
@@ -394,7 +451,7 @@ void Cover::RemoveDominatedTerms() {
         for (std::uint32_t h = holderStart[rare[x]]; h < holderStart[rare[x] + 1]; ++h) {
             const std::uint32_t y = holders[h];
             if (y == x) continue;
-            const std::span<const std::uint32_t> theirs = coverRows(*term[y]);
+            const std::span<const Stored> theirs = storedRows<Stored>(*term[y]);
             if (theirs.size() < mine.size() || (theirs.size() == mine.size() && !preferred(y, x))) continue;
             if (theirs.front() > mine.front() || theirs.back() < mine.back()) continue;
             if (std::includes(theirs.begin(), theirs.end(), mine.begin(), mine.end())) {
@@ -414,7 +471,23 @@ PLA Cover::Run() {
         throw RuntimeException("Cover::Run: the implicant pool is empty but the on-set is not");
     }
     ComputeCoverVectors();
+    // Every term that the covering tests is tested: the packed rows and
+    // the scratch of the tests would only stand beside the matrix.
+    std::vector<std::uint32_t>().swap(rowWords);
+    std::vector<std::uint32_t>().swap(literalRows);
+    std::vector<std::size_t>().swap(literalStart);
+    std::vector<std::uint32_t>().swap(foundRows);
+    std::vector<std::uint32_t>().swap(outputPart);
     pool.BuildIndex();
+    // The default heuristic takes the matrix of narrow ids where the rows
+    // and the columns fit: the matrix is the covering's largest block.
+    if (!narrowRows) return solveWhole<std::uint32_t, std::uint32_t>();
+    if (method == 0 && pool.size() <= kNarrowIds) return solveWhole<std::uint16_t, std::uint16_t>();
+    return solveWhole<std::uint16_t, std::uint32_t>();
+}
+
+template <typename Stored, typename Id>
+PLA Cover::solveWhole() {
     const std::size_t n = pool.size();
     std::vector<std::uint32_t> start(n + 1, 0);
     std::vector<std::int32_t> costs(n);
@@ -434,20 +507,20 @@ PLA Cover::Run() {
     // The matrix takes every term's rows; in pool order each chunk is
     // released once copied, so the row lists the matrix builds next reuse
     // that space. The chosen terms get their rows back from the matrix.
-    std::vector<std::uint32_t> ids;
+    std::vector<Id> ids;
     ids.reserve(start[n]);
     std::uint32_t released = 0;
     for (std::size_t c = 0; c < n; ++c) {
         const Term& term = pool.At(c);
         if (term.coverCount == 0) continue;
-        for (; inOrder && released < term.coverChunk; ++released) std::vector<std::uint32_t>().swap(coverChunks[released]);
-        const std::span<const std::uint32_t> rows = coverRows(term);
+        for (; inOrder && released < term.coverChunk; ++released) std::vector<Stored>().swap(chunksOf<Stored>()[released]);
+        const std::span<const Stored> rows = storedRows<Stored>(term);
         ids.insert(ids.end(), rows.begin(), rows.end());
     }
-    coverChunks = std::vector<std::vector<std::uint32_t>>();
+    chunksOf<Stored>() = std::vector<std::vector<Stored>>();
     // The pool's places in the chunks are gone.
     for (Term& term : pool.Terms()) term.coverKnown = false;
-    CovMatrix matrix(outputRowStart[source.nOutputs], std::move(start), std::move(ids));
+    BasicCovMatrix<Id> matrix(outputRowStart[source.nOutputs], std::move(start), std::move(ids));
     matrix.costs = std::move(costs);
 
     const float solveStart = ProcessCpuSeconds();
@@ -479,17 +552,43 @@ PLA Cover::Run() {
 }
 
 void Cover::Sparse_output(PLA& result) {
+    PackRows();
+    if (narrowRows) {
+        sparseOutput<std::uint16_t>(result);
+    } else {
+        sparseOutput<std::uint32_t>(result);
+    }
+}
+
+template <typename Stored>
+void Cover::sparseOutput(PLA& result) {
     std::vector<std::uint8_t> disconnected(result.size(), 0);
     std::vector<std::uint8_t> chosen;
-    PackRows();
+    // Per term, its rows of the outputs not yet done: a term's rows run
+    // through the outputs in order, so output i's start where those of the
+    // outputs before it end.
+    std::vector<std::span<const Stored>> left;
+    left.reserve(result.size());
+    for (const Term& term : result.Terms()) {
+        if (!term.coverKnown && result.nOutputs != 0) throw RuntimeException("Cover::Sparse_output:: Bad size of cover vector");
+        left.push_back(storedRows<Stored>(term));
+    }
+    const auto below = [](std::uint32_t r, std::uint32_t bound) { return r < bound; };
+    std::vector<std::span<const Stored>> lists;
     for (std::uint32_t i = 0; i < result.nOutputs; ++i) {
         // The problem of output i: its rows, the slice of every term's rows.
         const std::uint32_t begin = outputRowStart[i];
         const std::uint32_t rows = outputRowStart[i + 1] - begin;
-        std::vector<std::span<const std::uint32_t>> lists;
+        lists.clear();
+        std::size_t t = 0;
         for (const Term& term : result.Terms()) {
-            if (!term.coverKnown) throw RuntimeException("Cover::Sparse_output:: Bad size of cover vector");
-            if (term.isOM_1(i)) lists.push_back(coverRows(term));
+            std::span<const Stored>& rest = left[t++];
+            if (!term.isOM_1(i)) continue;
+            auto first = rest.begin();
+            if (first != rest.end() && *first < begin) first = std::lower_bound(first, rest.end(), begin, below);
+            const auto last = std::lower_bound(first, rest.end(), begin + rows, below);
+            lists.emplace_back(first, last);
+            rest = {last, rest.end()};
         }
         const auto columns = static_cast<std::uint32_t>(lists.size());
         const CovMatrix matrix = matrixOfLists(begin, rows, lists);
@@ -530,12 +629,16 @@ std::vector<std::int32_t> Cover::SolveMatrix(const CovMatrix& matrix) {
     return std::move(outcome.columns);
 }
 
-std::vector<std::int32_t> Cover::SolveOwnMatrix(CovMatrix& matrix) {
+template <typename Id>
+std::vector<std::int32_t> Cover::SolveOwnMatrix(BasicCovMatrix<Id>& matrix) {
     // The default heuristic gets no limits and no check of coverability, as
     // through SolveMatrix, but works on the matrix's own column lists: the
     // whole-function matrix is the covering's largest block.
-    if (method != 0) return SolveMatrix(matrix);
-    std::vector<std::int32_t> solution = HeurCover(matrix, random, HeurCover::InPlace{}).Solve();
+    if constexpr (std::is_same_v<Id, std::uint32_t>) {
+        if (method != 0) return SolveMatrix(matrix);
+    }
+    std::vector<std::int32_t> solution =
+        BasicHeurCover<Id>(matrix, random, typename BasicHeurCover<Id>::InPlace{}).Solve();
     requireSolution(matrix, solution);
     return solution;
 }

@@ -21,7 +21,8 @@ public:
     // Deletes pool terms whose coverage another term covers too.
     void RemoveDominatedTerms();
     // The selected pool terms, moved out of the pool into a new PLA with the
-    // pool's header.
+    // pool's header. The rows are no longer packed after: the cover vectors
+    // of terms not yet computed cannot be computed any more.
     PLA Run();
     // Per output, keeps only the result terms needed for it and widens the
     // terms so disconnected.
@@ -42,11 +43,8 @@ public:
     void ComputeCoverVectors();
     void ComputeCoverVector(Term& term);
     // The rows of the whole problem that term contains, increasing, once
-    // ComputeCoverVector has run for it.
-    std::span<const std::uint32_t> coverRows(const Term& term) const noexcept {
-        if (term.coverCount == 0) return {};
-        return {coverChunks[term.coverChunk].data() + term.coverAt, term.coverCount};
-    }
+    // ComputeCoverVector has run for it (a copy).
+    std::vector<std::uint32_t> coverRows(const Term& term) const;
     void ExpandTerm(Term& term);
 
 private:
@@ -56,9 +54,25 @@ private:
     // row); returns how many.
     std::size_t containedRows(const Term& term, std::uint32_t* out);
     // Stores count rows as term's, in the last chunk or a new one.
-    void storeRows(Term& term, const std::uint32_t* rows, std::size_t count);
-    // SolveMatrix for a matrix no one reads during the solve.
-    std::vector<std::int32_t> SolveOwnMatrix(CovMatrix& matrix);
+    template <typename Id>
+    void storeRows(Term& term, const Id* rows, std::size_t count);
+    // The chunks of row ids of width Id, and the rows of term in them.
+    template <typename Id>
+    std::vector<std::vector<Id>>& chunksOf() noexcept;
+    template <typename Id>
+    std::span<const Id> storedRows(const Term& term) noexcept;
+    // The steps that read the stored rows, for the width they are stored in.
+    template <typename Stored>
+    void removeDominated();
+    template <typename Stored>
+    void sparseOutput(PLA& result);
+    // Run's matrix of every term's rows, solved, with ids of type Id.
+    template <typename Stored, typename Id>
+    PLA solveWhole();
+    // SolveMatrix for a matrix no one reads during the solve; a narrow one
+    // only by the default heuristic.
+    template <typename Id>
+    std::vector<std::int32_t> SolveOwnMatrix(BasicCovMatrix<Id>& matrix);
 
     PLA& source;
     PLA& pool;
@@ -83,7 +97,10 @@ private:
     std::vector<std::uint32_t> outputPart;      // rows of one output the term contains
     std::vector<std::uint32_t> foundRows;       // rows the term contains, before they are stored
     // The rows of every computed term, in the order computed, as ranges of
-    // chunks: a term's rows lie in one chunk.
+    // chunks: a term's rows lie in one chunk. The ids are 16 bits wide when
+    // every row fits (narrowRows), else 32.
+    bool narrowRows = false;
+    std::vector<std::vector<std::uint16_t>> narrowChunks;
     std::vector<std::vector<std::uint32_t>> coverChunks;
 };
 

@@ -9,7 +9,8 @@
 
 namespace kaon {
 
-void HeurCover::IndexList::init(std::uint32_t n) {
+template <typename Id>
+void BasicHeurCover<Id>::IndexList::init(std::uint32_t n) {
     next.resize(std::size_t{n} + 1);
     prev.resize(std::size_t{n} + 1);
     present.assign(n, 1);
@@ -19,27 +20,33 @@ void HeurCover::IndexList::init(std::uint32_t n) {
     }
 }
 
-void HeurCover::IndexList::erase(std::uint32_t i) noexcept {
+template <typename Id>
+void BasicHeurCover<Id>::IndexList::erase(std::uint32_t i) noexcept {
     present[i] = 0;
     next[prev[i]] = next[i];
     prev[next[i]] = prev[i];
 }
 
-HeurCover::HeurCover(const CovMatrix& m, RandomSource source)
+template <typename Id>
+BasicHeurCover<Id>::BasicHeurCover(const Matrix& m, RandomSource source)
     : matrix(m), random(std::move(source)), nRows(m.rows()), nColumns(m.columns()) {
     rows.init(nRows);
     columns.init(nColumns);
 }
 
-HeurCover::HeurCover(CovMatrix& m, RandomSource source, InPlace) : HeurCover(std::as_const(m), std::move(source)) {
+template <typename Id>
+BasicHeurCover<Id>::BasicHeurCover(Matrix& m, RandomSource source, InPlace)
+    : BasicHeurCover(std::as_const(m), std::move(source)) {
     edited = &m;
 }
 
-HeurCover::~HeurCover() {
+template <typename Id>
+BasicHeurCover<Id>::~BasicHeurCover() {
     if (edited != nullptr && columnsOwned) edited->restoreColumnLists();
 }
 
-bool HeurCover::ownColumns() {
+template <typename Id>
+bool BasicHeurCover<Id>::ownColumns() {
     if (columnsOwned) return false;
     columnsOwned = true;
     // Compacted once the essentials are taken, so the lists hold only the
@@ -63,7 +70,7 @@ bool HeurCover::ownColumns() {
     for (std::uint32_t c = 0; c < n; ++c) {
         colStart[c] = static_cast<std::uint32_t>(colCopy.size());
         if (columns.present[c]) {
-            for (const std::uint32_t r : matrix.rowsOf(c)) {
+            for (const Id r : matrix.rowsOf(c)) {
                 if (rows.present[r]) colCopy.push_back(r);
             }
         }
@@ -74,14 +81,16 @@ bool HeurCover::ownColumns() {
     return true;
 }
 
-std::vector<std::int32_t> HeurCover::Solve() {
+template <typename Id>
+std::vector<std::int32_t> BasicHeurCover<Id>::Solve() {
     Essentials();
     ColDominanceRemoval();
     while (nRows > 0) MCLC_SelectColumn();
     return std::move(chosen);
 }
 
-bool HeurCover::Essentials() {
+template <typename Id>
+bool BasicHeurCover<Id>::Essentials() {
     if (nRows == 0) return false;
     if (nColumns == 0) throw RuntimeException("HeurCover::Essentials: Something's wrong. Some rows are not covered.");
     essential.assign(matrix.columns(), 0);
@@ -108,7 +117,8 @@ bool HeurCover::Essentials() {
     return any;
 }
 
-bool HeurCover::ColDominanceRemoval() {
+template <typename Id>
+bool BasicHeurCover<Id>::ColDominanceRemoval() {
     if (nRows == 0) return false;
     if (nColumns == 0) {
         throw RuntimeException("HeurCover::ColDominanceRemoval: Something's wrong. Some rows are not covered.");
@@ -130,7 +140,9 @@ bool HeurCover::ColDominanceRemoval() {
     // first stays). Only the columns through its row of fewest columns can
     // cover a column, so it is compared with those alone, on the compacted
     // lists: no table is built.
-    rowColumns.assign(matrix.rows(), 0);
+    // Per row, the remaining columns covering it; local, so that its room is
+    // free for the contributions the selection steps count next.
+    std::vector<std::uint32_t> rowColumns(matrix.rows(), 0);
     bool anyRows = false;
     for (std::uint32_t c = columns.begin(); c != columns.end(); c = columns.next[c]) {
         if (!compacted) compactColumn(c);
@@ -140,8 +152,8 @@ bool HeurCover::ColDominanceRemoval() {
     dominated.assign(matrix.columns(), 0);
     bool keptEmpty = anyRows;
     for (std::uint32_t x = columns.begin(); x != columns.end(); x = columns.next[x]) {
-        const std::uint32_t* first = colRows + colStart[x];
-        const std::uint32_t* last = colRows + colEnd[x];
+        const Id* first = colRows + colStart[x];
+        const Id* last = colRows + colEnd[x];
         if (first == last) {
             dominated[x] = keptEmpty;
             keptEmpty = true;
@@ -174,7 +186,8 @@ bool HeurCover::ColDominanceRemoval() {
     return removed;
 }
 
-void HeurCover::ComputeContributions() {
+template <typename Id>
+void BasicHeurCover<Id>::ComputeContributions() {
     colContrib.assign(matrix.columns(), 0);
     rowContrib.assign(matrix.rows(), 0);
     for (std::uint32_t r = rows.begin(); r != rows.end(); r = rows.next[r]) {
@@ -188,11 +201,13 @@ void HeurCover::ComputeContributions() {
     contributionsValid = true;
 }
 
-void HeurCover::RecomputeContributions() {
+template <typename Id>
+void BasicHeurCover<Id>::RecomputeContributions() {
     if (!contributionsValid) ComputeContributions();
 }
 
-void HeurCover::MCLC_SelectColumn() {
+template <typename Id>
+void BasicHeurCover<Id>::MCLC_SelectColumn() {
     if (nRows == 0) return;
     if (nColumns == 0) {
         throw RuntimeException("HeurCover::MCLC_SelectColumn: Something's wrong. Some rows are not covered.");
@@ -222,7 +237,7 @@ void HeurCover::MCLC_SelectColumn() {
     for (const std::uint32_t c : candidates) {
         std::uint32_t kept = colStart[c];
         for (std::uint32_t k = colStart[c]; k < colEnd[c]; ++k) {
-            const std::uint32_t r = colRows[k];
+            const Id r = colRows[k];
             if (!rows.present[r]) continue;
             colRows[kept++] = r;
             if (rowContrib[r] < least) {
@@ -243,7 +258,8 @@ void HeurCover::MCLC_SelectColumn() {
     AddToSolution(weighted[draw % weighted.size()]);
 }
 
-void HeurCover::AddToSolution(std::uint32_t column) {
+template <typename Id>
+void BasicHeurCover<Id>::AddToSolution(std::uint32_t column) {
     chosen.push_back(static_cast<std::int32_t>(column));
     for (const std::uint32_t r : rowsLeft(column)) {
         if (rows.present[r]) RemoveRow(r);
@@ -252,7 +268,8 @@ void HeurCover::AddToSolution(std::uint32_t column) {
     RemoveColumn(column);
 }
 
-void HeurCover::RemoveRow(std::uint32_t row) {
+template <typename Id>
+void BasicHeurCover<Id>::RemoveRow(std::uint32_t row) {
     if (!rows.present[row]) return;
     rows.erase(row);
     --nRows;
@@ -262,7 +279,8 @@ void HeurCover::RemoveRow(std::uint32_t row) {
     }
 }
 
-void HeurCover::RemoveColumn(std::uint32_t column) {
+template <typename Id>
+void BasicHeurCover<Id>::RemoveColumn(std::uint32_t column) {
     if (!columns.present[column]) return;
     columns.erase(column);
     --nColumns;
@@ -272,17 +290,22 @@ void HeurCover::RemoveColumn(std::uint32_t column) {
     }
 }
 
-std::span<const std::uint32_t> HeurCover::rowsLeft(std::uint32_t column) const noexcept {
+template <typename Id>
+std::span<const Id> BasicHeurCover<Id>::rowsLeft(std::uint32_t column) const noexcept {
     if (!columnsOwned) return matrix.rowsOf(column);
     return {colRows + colStart[column], colEnd[column] - colStart[column]};
 }
 
-void HeurCover::compactColumn(std::uint32_t column) {
+template <typename Id>
+void BasicHeurCover<Id>::compactColumn(std::uint32_t column) {
     std::uint32_t kept = colStart[column];
     for (std::uint32_t k = colStart[column]; k < colEnd[column]; ++k) {
         if (rows.present[colRows[k]]) colRows[kept++] = colRows[k];
     }
     colEnd[column] = kept;
 }
+
+template class BasicHeurCover<std::uint32_t>;
+template class BasicHeurCover<std::uint16_t>;
 
 }  // namespace kaon

@@ -10,6 +10,7 @@
 // arrays; the row lists are the matrix's own, the column lists shed removed
 // rows: a copy of them, or the matrix's own lists when the solver may edit
 // them (the owner of a matrix of many entries saves the copy that way).
+// It runs on either id width of the matrix with the same steps and draws.
 #pragma once
 
 #include <cstdint>
@@ -21,16 +22,18 @@
 
 namespace kaon {
 
-class HeurCover {
+template <typename Id>
+class BasicHeurCover {
 public:
+    using Matrix = BasicCovMatrix<Id>;
     // Reads the matrix only.
-    HeurCover(const CovMatrix& matrix, RandomSource random);
+    BasicHeurCover(const Matrix& matrix, RandomSource random);
     // Edits the matrix's column lists in place and restores them when destroyed.
     struct InPlace {};
-    HeurCover(CovMatrix& matrix, RandomSource random, InPlace);
-    ~HeurCover();
-    HeurCover(const HeurCover&) = delete;
-    HeurCover& operator=(const HeurCover&) = delete;
+    BasicHeurCover(Matrix& matrix, RandomSource random, InPlace);
+    ~BasicHeurCover();
+    BasicHeurCover(const BasicHeurCover&) = delete;
+    BasicHeurCover& operator=(const BasicHeurCover&) = delete;
 
     // The chosen columns, in the order they were taken.
     std::vector<std::int32_t> Solve();
@@ -68,10 +71,10 @@ private:
     // it did so now (every list compact).
     bool ownColumns();
     // A column's rows, removed ones among them: the copy once taken, else the matrix's.
-    std::span<const std::uint32_t> rowsLeft(std::uint32_t column) const noexcept;
+    std::span<const Id> rowsLeft(std::uint32_t column) const noexcept;
 
-    const CovMatrix& matrix;
-    CovMatrix* edited = nullptr;  // the matrix whose column lists are compacted in place
+    const Matrix& matrix;
+    Matrix* edited = nullptr;  // the matrix whose column lists are compacted in place
     RandomSource random;
     std::vector<std::int32_t> chosen;
 
@@ -84,8 +87,9 @@ private:
     // after the essentials: in colCopy, or in the edited matrix. A column
     // list drops removed rows as it is walked, so colEnd[c] is its current end.
     bool columnsOwned = false;
-    std::vector<std::uint32_t> colStart, colEnd, colCopy;
-    std::uint32_t* colRows = nullptr;
+    std::vector<std::uint32_t> colStart, colEnd;
+    std::vector<Id> colCopy;
+    Id* colRows = nullptr;
 
     std::vector<std::uint32_t> colContrib;
     std::vector<std::uint32_t> rowContrib;
@@ -95,8 +99,10 @@ private:
     std::vector<std::uint8_t> essential;
     std::vector<std::uint32_t> candidates;
     std::vector<std::uint32_t> weighted;
-    std::vector<std::uint32_t> rowColumns;  // per row, the remaining columns covering it
     std::vector<std::uint8_t> dominated;
 };
+
+using HeurCover = BasicHeurCover<std::uint32_t>;
+using NarrowHeurCover = BasicHeurCover<std::uint16_t>;
 
 }  // namespace kaon

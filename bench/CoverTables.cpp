@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -88,8 +87,7 @@ void dump(const std::filesystem::path& dir, const std::string& file) {
     main.columnRows.resize(pool.size());
     for (const kaon::Term& term : pool.Terms()) {
         const auto c = static_cast<std::size_t>(term.termIndex);
-        const std::span<const std::uint32_t> rows = cover.coverRows(term);
-        main.columnRows[c].assign(rows.begin(), rows.end());
+        main.columnRows[c] = cover.coverRows(term);
         main.costs[c] = static_cast<std::int32_t>(pool.nInputs) - term.countDc() + 1;
     }
     const std::filesystem::path path(file);

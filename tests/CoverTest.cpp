@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <random>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -39,10 +38,7 @@ PLA function(int inputs, int outputs, const Lines& terms) {
 
 using Rows = std::vector<std::uint32_t>;
 
-Rows rowsVector(const Cover& cover, const Term& term) {
-    const std::span<const std::uint32_t> rows = cover.coverRows(term);
-    return {rows.begin(), rows.end()};
-}
+Rows rowsVector(const Cover& cover, const Term& term) { return cover.coverRows(term); }
 
 // Runs the test body in a fresh directory: Cover::Run appends to trials.csv there.
 class CoverTest : public ::testing::Test {
@@ -372,6 +368,35 @@ TEST_F(CoverTest, RunSelectsTermsAndLogsTheSolverTime) {
     EXPECT_EQ(result.nInputs, 3u);
     EXPECT_TRUE(result.type == pool.type);
     EXPECT_TRUE(isSolverTimeField(trials())) << trials();
+}
+
+TEST_F(CoverTest, RowIdsAtAndPastSixteenBits) {
+    // The minterms with a = 0, then the one with a = 1 alone: 65536 rows
+    // (the last id the narrow chunks hold) when 0...0 is left out, else 65537.
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "65537 rows" : "65536 rows");
+        std::string text = ".i 17\n.o 1\n.type fr\n";
+        for (std::uint32_t k = wide ? 0 : 1; k < 65536; ++k) {
+            text += '0';
+            for (int b = 15; b >= 0; --b) text += (k >> b & 1u) != 0 ? '1' : '0';
+            text += " 1\n";
+        }
+        text += "10000000000000000 1\n.e\n";
+        PLA source = makePLA(text);
+        PLA pool = makePLA(".i 17\n.o 1\n.type fr\n0---------------- 1\n-0000000000000000 1\n"
+                           "10000000000000000 1\n.e\n");
+        Cover cover(source, pool, 0);
+        cover.RemoveDominatedTerms();
+        ASSERT_EQ(rowsOf(pool), (Lines{"0---------------- 1", "-0000000000000000 1"}));
+        const Rows last = wide ? Rows{0, 65536} : Rows{65535};
+        EXPECT_EQ(rowsVector(cover, pool.Terms().back()), last);
+        EXPECT_EQ(rowsVector(cover, pool.Terms().front()).size(), wide ? 65536u : 65535u);
+        PLA result = cover.Run();
+        ASSERT_EQ(rowsOf(result), (Lines{"0---------------- 1", "-0000000000000000 1"}));
+        EXPECT_EQ(rowsVector(cover, result.Terms().back()), last);
+        cover.Sparse_output(result);
+        EXPECT_EQ(rowsOf(result), (Lines{"0---------------- 1", "-0000000000000000 1"}));
+    }
 }
 
 TEST_F(CoverTest, UnknownMethodFailsWhenCoveringStarts) {

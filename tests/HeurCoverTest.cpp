@@ -408,5 +408,58 @@ TEST(HeurCover, InPlaceSolvesAsOnACopyAndLeavesTheMatrixAsItWas) {
     }
 }
 
+// The same matrix with 16-bit ids.
+NarrowCovMatrix narrowOf(const CovMatrix& m) {
+    std::vector<std::uint32_t> start(m.columnStarts().begin(), m.columnStarts().end());
+    std::vector<std::uint16_t> ids;
+    for (std::uint32_t c = 0; c < m.columns(); ++c)
+        for (const std::uint32_t r : m.rowsOf(c)) ids.push_back(static_cast<std::uint16_t>(r));
+    return NarrowCovMatrix(m.rows(), std::move(start), std::move(ids));
+}
+
+TEST(HeurCover, NarrowIdsSolveAsWideOnes) {
+    std::mt19937 gen(47);
+    std::uniform_int_distribution<std::uint32_t> size(1, 80);
+    std::uniform_int_distribution<unsigned> density(1, 40);
+    std::vector<CovMatrix> cases;
+    for (int trial = 0; trial < 200; ++trial) cases.push_back(randomMatrix(gen, size(gen), size(gen), density(gen)));
+    // Ids up to the widest a narrow matrix holds.
+    CovMatrixBuilder widest(65536, 3);
+    for (std::uint32_t r = 0; r < 65536; ++r) widest.set(r, r % 2);
+    widest.set(65535, 2);
+    widest.set(7, 2);
+    cases.push_back(widest.build());
+    for (std::size_t trial = 0; trial < cases.size(); ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const CovMatrix& wide = cases[trial];
+        NarrowCovMatrix narrow = narrowOf(wide);
+        for (std::uint32_t r = 0; r < wide.rows(); ++r) {
+            ASSERT_TRUE(std::ranges::equal(narrow.columnsOf(r), wide.columnsOf(r))) << "row " << r;
+        }
+        std::vector<int> values(13);
+        for (int& v : values) v = static_cast<int>(gen() >> 1);
+        Sequence onWide{values};
+        Sequence onNarrow{values};
+        std::string wideError, narrowError;
+        Columns wideSolution, narrowSolution;
+        try {
+            wideSolution = HeurCover(wide, onWide.source()).Solve();
+        } catch (const CException& e) {
+            wideError = e.getMessage();
+        }
+        try {
+            narrowSolution = NarrowHeurCover(narrow, onNarrow.source(), NarrowHeurCover::InPlace{}).Solve();
+        } catch (const CException& e) {
+            narrowError = e.getMessage();
+        }
+        EXPECT_EQ(narrowError, wideError);
+        EXPECT_EQ(narrowSolution, wideSolution);
+        EXPECT_EQ(onNarrow.draws, onWide.draws);
+        for (std::uint32_t c = 0; c < wide.columns(); ++c) {
+            ASSERT_TRUE(std::ranges::equal(narrow.rowsOf(c), wide.rowsOf(c))) << "column " << c;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kaon
