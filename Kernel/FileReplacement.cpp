@@ -3,10 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "Kernel/Exceptions.h"
@@ -45,10 +46,14 @@ FileReplacement::FileReplacement(const std::string& destination_) : destination(
     const auto cannot = [&] { return IOException("Cannot create a file: " + destination); };
     struct stat info {};
     if (lstat(destination.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        // Replace what the link points to, not the link.
-        std::error_code ec;
-        target = std::filesystem::weakly_canonical(destination, ec).string();
-        if (ec) throw cannot();
+        // Replace what the link points to, not the link; a link to nothing
+        // yet is replaced itself, a loop cannot be written.
+        if (char* const real = realpath(destination.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        } else if (errno != ENOENT && errno != ENOTDIR) {
+            throw cannot();
+        }
     }
 
     mode_t mode = creationMode();
@@ -64,8 +69,8 @@ FileReplacement::FileReplacement(const std::string& destination_) : destination(
         mode = info.st_mode & 07777;
     }
 
-    const std::filesystem::path targetPath(target);
-    std::string pattern = (targetPath.parent_path() / ("." + targetPath.filename().string() + ".XXXXXX")).string();
+    const std::size_t nameAt = target.rfind('/') + 1;  // 0 without a directory
+    const std::string pattern = target.substr(0, nameAt) + "." + target.substr(nameAt) + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = mkstemp(name.data());

@@ -19,13 +19,14 @@
 //
 // Every refusal names the line and the reason, after the fixed text
 // "Bad or damaged PLA file: " and the file name.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -513,8 +514,9 @@ void ReadPLA(std::FILE* in, const std::string& fileName, PLA& pla) {
 }
 
 void ReadPLA(const std::string& fileName, PLA& pla) {
-    std::error_code ec;
-    std::FILE* in = std::filesystem::is_directory(fileName, ec) ? nullptr : std::fopen(fileName.c_str(), "rb");
+    struct stat info {};
+    const bool directory = stat(fileName.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    std::FILE* in = directory ? nullptr : std::fopen(fileName.c_str(), "rb");
     if (!in) throw IOException("Cannot open file: " + fileName);
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(in, std::fclose);
     ReadPLA(in, fileName, pla);

@@ -1,7 +1,5 @@
 #include "Kernel/Profiling.h"
 
-#include <algorithm>
-#include <vector>
 #include <cstring>
 
 namespace kaon::profiling {
@@ -21,15 +19,20 @@ const char* tagName(Timed tag) noexcept {
 }
 
 void printTable(TextOut& out) {
-    std::vector<Timed> ended;
-    for (unsigned i = 0; i < static_cast<unsigned>(Timed::Count); ++i)
-        if (slots[i].ended) ended.push_back(static_cast<Timed>(i));
-    std::sort(ended.begin(), ended.end(), [](Timed a, Timed b) {
-        return std::strcmp(tagName(a), tagName(b)) < 0;
-    });
-    for (Timed t : ended) {
-        const auto low = static_cast<std::uint32_t>(slots[static_cast<unsigned>(t)].total);
-        out << tagName(t) << ' ' << static_cast<std::int32_t>(low) << '\n';
+    // A handful of tags: sorted in place by insertion, which keeps std::sort's
+    // code out of the program.
+    std::array<Timed, static_cast<unsigned>(Timed::Count)> ended{};
+    std::size_t n = 0;
+    for (unsigned i = 0; i < static_cast<unsigned>(Timed::Count); ++i) {
+        if (!slots[i].ended) continue;
+        std::size_t at = n++;
+        for (; at > 0 && std::strcmp(tagName(ended[at - 1]), tagName(static_cast<Timed>(i))) > 0; --at)
+            ended[at] = ended[at - 1];
+        ended[at] = static_cast<Timed>(i);
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto low = static_cast<std::uint32_t>(slots[static_cast<unsigned>(ended[k])].total);
+        out << tagName(ended[k]) << ' ' << static_cast<std::int32_t>(low) << '\n';
     }
 }
 

@@ -219,11 +219,9 @@ std::string storeValue(Settings& s, const Option& o, const std::string& text) {
             break;
         }
         case Store::Seconds: {
-            double seconds = 0;
-            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-            if (ec != std::errc() || end != text.data() + text.size() || !(seconds > 0) || seconds > 1e9)
-                return name + " takes a number of seconds above 0, not '" + text + "'";
-            s.timeLimit = seconds;
+            const std::optional<double> seconds = ParseSeconds(text);
+            if (!seconds || *seconds > 1e9) return name + " takes a number of seconds above 0, not '" + text + "'";
+            s.timeLimit = *seconds;
             break;
         }
         case Store::Switch: break;

@@ -5,11 +5,13 @@
 #include <charconv>
 #include <cstdint>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Covering/ORLibrary.h"
 #include "Covering/Solvers.h"
+#include "Kernel/CpuTime.h"
 #include "Kernel/Exceptions.h"
 
 namespace {
@@ -46,9 +48,9 @@ int main(int argc, char** argv) {
             if (ec != std::errc() || end != value.data() + value.size()) return usage();
         } else if (arg == "-t") {
             if (++i == argc) return usage();
-            const std::string value = argv[i];
-            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), limits.seconds);
-            if (ec != std::errc() || end != value.data() + value.size() || !(limits.seconds > 0)) return usage();
+            const std::optional<double> seconds = kaon::ParseSeconds(argv[i]);
+            if (!seconds) return usage();
+            limits.seconds = *seconds;
         } else if (arg.empty() || arg[0] == '-' || !problem.empty()) {
             return usage();
         } else {
