@@ -22,10 +22,9 @@ void bitvector::copyToHeap(const word_type* from) {
 }
 
 bitvector& bitvector::assignWide(const bitvector& other) {
-    if (this != &other) {
-        setSize(other.nBits, 0);
-        std::copy_n(other.data(), other.wordCount(), data());
-    }
+    // Mostly a copy of a vector of the same size: the block stays.
+    if (other.nBits != nBits) setSize(other.nBits, 0);
+    if (this != &other) std::copy_n(other.data(), other.wordCount(), data());
     return *this;
 }
 
