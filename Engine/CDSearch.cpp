@@ -378,7 +378,7 @@ void CDSearch::FindPassing(std::size_t k) {
     bool known = false;
     for (const std::int32_t c : candidates) {
         const std::size_t slot = separatingSlot(c);
-        if (offSet->literalStart[slot + 1] - offSet->literalStart[slot] < meeting) continue;
+        if (offSet->literalCount[slot] < meeting) continue;
         if (at.tested[slot] == 0)
             unrefuted.push_back(c);
         else
@@ -437,13 +437,14 @@ bool CDSearch::NarrowMeeting(std::size_t k, std::int32_t chosen) {
         return next.meetingCount == 0;
     }
     next.listed = false;
-    const std::uint32_t first = offSet->literalStart[slot];
-    const std::uint32_t last = offSet->literalStart[slot + 1];
-    // Few cubes fix the input the other way (wide functions): clear them one by one.
+    // Few cubes fix the input the other way (wide functions; the index lists
+    // them): clear them one by one.
     next.meets.resize(blocks);
     next.lo = at.lo;
     next.hi = at.hi;
-    if (last - first < blocks / 4) {
+    if (offSet->literalCount[slot] < blocks / 4) {
+        const std::uint32_t first = offSet->literalStart[slot];
+        const std::uint32_t last = offSet->literalStart[slot + 1];
         std::copy(at.meets.begin() + static_cast<std::ptrdiff_t>(at.lo), at.meets.begin() + static_cast<std::ptrdiff_t>(at.hi),
                   next.meets.begin() + static_cast<std::ptrdiff_t>(at.lo));
         next.liveWords = at.liveWords;

@@ -80,14 +80,14 @@ void ImplicantExpansion::ExpandCopies(Copies copies) {
                 widened = true;
                 if (copies == Copies::AfterWalk) continue;
                 CorrectOtherOutputs(i);
-                if (held.Insert(work)) target.AppendTerm(work);
+                held.AppendNew(work);
                 if (copies == Copies::EachLiteral) work.setLit(p, old);
             }
             // The widened cube is an implicant of output i: every kept raise was tested.
             if (widened && copies != Copies::EachLiteral) guides.Add(work);
             if (copies == Copies::AfterWalk && widened) {
                 CorrectOtherOutputs(i);
-                if (held.Insert(work)) target.AppendTerm(work);
+                held.AppendNew(work);
             }
         }
     }

@@ -122,7 +122,10 @@ std::int64_t ImplicantReduction::GainTest() { return source.firstImplicantOfZero
 
 void ImplicantReduction::AppendGain(std::uint32_t gained) {
     work.setOM_1(gained);
-    if (!merging || held.Insert(work)) pool.AppendTerm(work);
+    if (merging)
+        held.AppendNew(work);
+    else
+        pool.AppendTerm(work);
     work.setOM_0(gained);
 }
 

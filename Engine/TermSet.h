@@ -3,35 +3,40 @@
 // equal to a term they hold: that copy, and everything it would lead to, is
 // a repeat of what the first one leads to.
 //
-// A term is held as its four bit planes (input values and don't cares,
-// output values and don't cares), which name its rows one to one.
+// The terms held are those of one PLA, which the walk only appends to: the
+// table points at them where a copy of their rows would cost as much again.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "Kernel/PLA.h"
-#include "Kernel/WordKeyTable.h"
 
 namespace kaon {
 
 class TermSet {
 public:
-    // Forgets everything, then holds every term of pla.
-    void Reset(const PLA& pla);
-    // Adds t; false when an equal term (same input and output rows) is held
-    // already. Every term held has the width of the first one; another
-    // width raises "TermSet::Insert: incompatible terms".
-    bool Insert(const Term& t);
+    // Forgets everything, then holds every term of pla, to which AppendNew
+    // appends. Until the next Reset, pla's terms must stay where they are,
+    // unchanged.
+    void Reset(PLA& pla);
+    // Appends a copy of t to the PLA and holds it, unless an equal term (same
+    // input and output rows) is held already; true when it did. Every term
+    // held has the width of the first one; another width raises
+    // "TermSet::AppendNew: incompatible terms".
+    bool AppendNew(const Term& t);
 
 private:
-    // Copies t's planes into key, its last words cut to the width.
-    void makeKey(const Term& t);
+    // The slot holding a term equal to t, else the free slot where t goes.
+    std::size_t slotOf(const Term& t) const;
+    void checkWidth(const Term& t);
+    void hold(std::size_t slot, const Term* t);
 
+    PLA* target = nullptr;
     std::uint32_t nInputs = 0, nOutputs = 0;  // the width of the terms held
-    std::size_t expected = 0;                 // terms the table is sized for at the first one
-    WordKeyTable held;
-    std::vector<std::uint32_t> key;           // scratch: the planes of the term looked up
+    std::size_t count = 0;
+    std::vector<const Term*> slots;  // nullptr for free; a power of two long, at most half full
 };
 
 }  // namespace kaon

@@ -1,6 +1,7 @@
 #include "Kernel/Bitvector.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "Kernel/Exceptions.h"
 
@@ -10,71 +11,59 @@ namespace {
 std::size_t wordsFor(std::uint32_t n) { return (static_cast<std::size_t>(n) + 31) / 32; }
 }  // namespace
 
-bitvector::bitvector(const bitvector& other) : nBits(other.nBits) {
-    const std::size_t n = other.wordCount();
-    reserveWords(n, 0);
-    std::copy_n(other.data(), n, data());
+std::size_t bitvector::capacityFor(std::uint32_t n) noexcept {
+    return n <= localWords * wordBits ? localWords : std::bit_ceil(wordsFor(n));
 }
 
-bitvector::bitvector(bitvector&& other) noexcept : nBits(other.nBits), capacity(other.capacity), store(other.store) {
-    other.nBits = 0;
-    other.capacity = localWords;
+void bitvector::copyToHeap(const word_type* from) {
+    auto* to = new word_type[capacityFor(nBits)];
+    std::copy_n(from, wordCount(), to);
+    std::memcpy(local, &to, sizeof to);
 }
 
-bitvector& bitvector::operator=(const bitvector& other) {
-    if (this != &other) {
-        const std::size_t n = other.wordCount();
-        reserveWords(n, 0);
-        std::copy_n(other.data(), n, data());
-        nBits = other.nBits;
-    }
+bitvector& bitvector::assignWide(const bitvector& other) {
+    // Mostly a copy of a vector of the same size: the block stays.
+    if (other.nBits != nBits) setSize(other.nBits, 0);
+    if (this != &other) std::copy_n(other.data(), other.wordCount(), data());
     return *this;
 }
 
-bitvector& bitvector::operator=(bitvector&& other) noexcept {
-    if (this != &other) {
-        release();
-        nBits = other.nBits;
-        capacity = other.capacity;
-        store = other.store;
-        other.nBits = 0;
-        other.capacity = localWords;
+void bitvector::setSize(std::uint32_t n, std::size_t keep) {
+    if (n == nBits || (!onHeap() && n <= localWords * wordBits)) {
+        nBits = n;
+        return;
     }
-    return *this;
-}
-
-bitvector::~bitvector() { release(); }
-
-void bitvector::release() noexcept {
-    if (onHeap()) delete[] store.heap;
-    capacity = localWords;
-}
-
-void bitvector::reserveWords(std::size_t n, std::size_t keep) {
-    if (n <= capacity) return;
-    const std::size_t grown = std::max(n, 2 * std::size_t{capacity});
-    auto* words = new word_type[grown];
-    std::copy_n(data(), keep, words);
-    release();
-    store.heap = words;
-    capacity = static_cast<std::uint32_t>(grown);
+    const std::size_t capacity = capacityFor(n);
+    if (capacity == capacityFor(nBits)) {
+        nBits = n;
+        return;
+    }
+    if (capacity == localWords) {
+        word_type* from = heapWords();
+        std::copy_n(from, keep, local);
+        delete[] from;
+        nBits = n;
+        return;
+    }
+    auto* to = new word_type[capacity];
+    std::copy_n(data(), keep, to);
+    if (onHeap()) delete[] heapWords();
+    nBits = n;
+    std::memcpy(local, &to, sizeof to);
 }
 
 void bitvector::resize(std::uint32_t n) {
     if (n == 0) throw RuntimeException("bitvector:: Zero vector size");
     const std::size_t had = wordCount();
     const std::size_t need = wordsFor(n);
-    reserveWords(need, had);
+    setSize(n, std::min(had, need));
     if (need > had) std::fill(data() + had, data() + need, word_type{0});
-    nBits = n;
 }
 
 void bitvector::assign(std::uint32_t n, bool value) {
     if (n == 0) throw RuntimeException("bitvector:: Zero vector size");
-    const std::size_t need = wordsFor(n);
-    reserveWords(need, 0);
-    std::fill_n(data(), need, value ? ~word_type{0} : word_type{0});
-    nBits = n;
+    setSize(n, 0);
+    std::fill_n(data(), wordsFor(n), value ? ~word_type{0} : word_type{0});
 }
 
 bool bitvector::get(std::uint32_t i) const {
@@ -92,12 +81,10 @@ void bitvector::set(std::uint32_t i, bool value) {
 }
 
 void bitvector::push_back(bool value) {
-    if (nBits % wordBits == 0) {
-        const std::size_t had = wordCount();
-        reserveWords(had + 1, had);
-        data()[had] = 0;
-    }
-    const std::uint32_t i = nBits++;
+    const std::uint32_t i = nBits;
+    const std::size_t had = wordCount();
+    setSize(i + 1, had);
+    if (i % wordBits == 0) data()[had] = 0;
     if (value) data()[i / wordBits] |= word_type{1} << (i % wordBits);
 }
 

@@ -113,7 +113,21 @@ void CubeStd::setCube(const std::string& s) {
         dcBits.resize(static_cast<std::uint32_t>(s.size()));
     }
     dcCount = -1;
-    for (std::uint32_t i = 0; i < s.size(); ++i) setLit(i, s[i]);
+    // setLit's work on the planes, without its calls: the reader sets every
+    // literal of every row.
+    word* values = valueBits.data();
+    word* dcs = dcBits.data();
+    for (std::uint32_t i = 0; i < s.size(); ++i) {
+        const word bit = word{1} << (i % bitvector::wordBits);
+        word& v = values[i / bitvector::wordBits];
+        word& d = dcs[i / bitvector::wordBits];
+        switch (s[i]) {
+            case '-': v &= ~bit; d |= bit; break;
+            case '0': v &= ~bit; d &= ~bit; break;
+            case '1': v |= bit; d &= ~bit; break;
+            default: throw RuntimeException("CubeStd::setLit: Invalid value");
+        }
+    }
 }
 
 std::string CubeStd::im() const { return rowOf(valueBits, dcBits, inputQuads); }
@@ -249,7 +263,21 @@ void Term::setOM(const std::string& s) {
         omValueBits.resize(static_cast<std::uint32_t>(s.size()));
         omDCBits.resize(static_cast<std::uint32_t>(s.size()));
     }
-    for (std::uint32_t i = 0; i < s.size(); ++i) setOM(i, s[i]);
+    // setOM's work on the planes, without its calls.
+    word* values = omValueBits.data();
+    word* dcs = omDCBits.data();
+    for (std::uint32_t i = 0; i < s.size(); ++i) {
+        const word bit = word{1} << (i % bitvector::wordBits);
+        word& v = values[i / bitvector::wordBits];
+        word& d = dcs[i / bitvector::wordBits];
+        switch (s[i]) {
+            case '0': v &= ~bit; d &= ~bit; break;
+            case '1': v |= bit; d &= ~bit; break;
+            case '-': v &= ~bit; d |= bit; break;
+            case '~': v |= bit; d |= bit; break;
+            default: throw RuntimeException("Term::setOM: Invalid value");
+        }
+    }
 }
 
 bool Term::contains(const Term& other) const {

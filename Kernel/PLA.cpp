@@ -448,25 +448,33 @@ const PLA::PackedCover& PLA::packedOffSet(std::uint32_t i) {
     }
     // Counting sort of the cubes by their literals.
     const std::size_t slots = 2 * static_cast<std::size_t>(nInputs);
-    p.literalStart.assign(slots + 1, 0);
-    const auto eachLiteral = [&](auto visit) {
-        const std::uint32_t* cube = p.words.data();
-        for (std::size_t k = 0; k < p.cubes; ++k, cube += 2 * w)
-            for (std::size_t j = 0; j < w; ++j)
-                for (std::uint32_t care = cube[j]; care != 0; care &= care - 1) {
-                    const auto at = static_cast<std::size_t>(std::countr_zero(care));
-                    visit(2 * (32 * j + at) + ((cube[w + j] >> at) & 1u), static_cast<std::uint32_t>(k));
-                }
+    p.literalCount.assign(slots, 0);
+    const auto visitCube = [&](std::size_t k, auto visit) {
+        const std::uint32_t* cube = p.words.data() + 2 * w * k;
+        for (std::size_t j = 0; j < w; ++j)
+            for (std::uint32_t care = cube[j]; care != 0; care &= care - 1) {
+                const auto at = static_cast<std::size_t>(std::countr_zero(care));
+                visit(2 * (32 * j + at) + ((cube[w + j] >> at) & 1u), static_cast<std::uint32_t>(k));
+            }
     };
-    eachLiteral([&](std::size_t slot, std::uint32_t) { ++p.literalStart[slot + 1]; });
-    for (std::size_t k = 0; k < slots; ++k) p.literalStart[k + 1] += p.literalStart[k];
-    p.byLiteral.resize(p.literalStart[slots]);
-    std::vector<std::uint32_t> next(p.literalStart.begin(), p.literalStart.end() - 1);
+    for (std::size_t k = 0; k < p.cubes; ++k) visitCube(k, [&](std::size_t slot, std::uint32_t) { ++p.literalCount[slot]; });
+    // Each list's end first, filled from its back by the cubes in decreasing
+    // order: the cursors end at the starts, and the lists in increasing order.
+    p.literalStart.assign(slots + 1, 0);
+    const std::size_t limit = p.listLimit();
+    std::uint32_t end = 0;
+    for (std::size_t k = 0; k < slots; ++k) {
+        end += p.literalCount[k] <= limit ? p.literalCount[k] : 0;
+        p.literalStart[k] = end;
+    }
+    p.literalStart[slots] = end;
+    p.byLiteral.resize(end);
     p.clash.assign((p.cubes + 31) / 32 * slots, 0);
-    eachLiteral([&](std::size_t slot, std::uint32_t k) {
-        p.byLiteral[next[slot]++] = k;
-        p.clash[k / 32 * slots + (slot ^ 1)] |= std::uint32_t{1} << (k % 32);
-    });
+    for (std::size_t k = p.cubes; k-- > 0;)
+        visitCube(k, [&](std::size_t slot, std::uint32_t cube) {
+            if (p.literalCount[slot] <= limit) p.byLiteral[--p.literalStart[slot]] = cube;
+            p.clash[cube / 32 * slots + (slot ^ 1)] |= std::uint32_t{1} << (cube % 32);
+        });
     p.built = true;
     if (!keepOff) offSets[i].Clear();
     if (!keepDC && dcSets.size() > i) dcSets[i].Clear();
@@ -606,11 +614,11 @@ std::int64_t PLA::meetingRaised(const CubeStd& cube, std::uint32_t i, std::uint3
     const std::uint32_t* cubeValues = cube.values().data();
     const std::uint32_t* cubeDcs = cube.dcs().data();
     const std::size_t slot = 2 * static_cast<std::size_t>(p) + (was ? 0 : 1);
-    const std::size_t listed = off.literalStart[slot + 1] - off.literalStart[slot];
+    const std::size_t listed = off.literalCount[slot];
     const std::size_t blocks = (off.cubes + 31) / 32;
     // Cube by cube through the index when few cubes fix p the other way
-    // (wide functions); else through the clash masks, 32 cubes at a time,
-    // which give the same first cube.
+    // (wide functions; the index lists them); else through the clash masks,
+    // 32 cubes at a time, which give the same first cube.
     if (listed * w <= 4 * blocks) {
         for (std::size_t n = off.literalStart[slot]; n < off.literalStart[slot + 1]; ++n) {
             const std::uint32_t k = off.byLiteral[n];
@@ -622,7 +630,7 @@ std::int64_t PLA::meetingRaised(const CubeStd& cube, std::uint32_t i, std::uint3
     // The literals that separate the most off-set cubes first: a block is
     // done once no cube is left in it. Worth its cost only over many blocks.
     if (blocks > literalScratch.size()) {
-        const auto separated = [&](std::uint32_t s) { return off.literalStart[(s ^ 1) + 1] - off.literalStart[s ^ 1]; };
+        const auto separated = [&](std::uint32_t s) { return off.literalCount[s ^ 1]; };
         std::sort(literalScratch.begin(), literalScratch.end(),
                   [&](std::uint32_t x, std::uint32_t y) { return separated(x) > separated(y); });
     }

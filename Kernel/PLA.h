@@ -86,10 +86,17 @@ public:
         bool built = false;
         std::size_t cubes = 0;
         std::vector<std::uint32_t> words;
+        // The number of cubes fixing input p to value v, at literalCount[2 * p + v].
+        std::vector<std::uint32_t> literalCount;
         // The cube numbers fixing input p to value v, at
-        // byLiteral[literalStart[2 * p + v] .. literalStart[2 * p + v + 1]).
+        // byLiteral[literalStart[2 * p + v] .. literalStart[2 * p + v + 1]),
+        // for the literals that at most listLimit() cubes fix; the others
+        // list none. A longer list would cost more to walk than the clash
+        // masks, and dense off-sets fix most literals in many cubes.
         std::vector<std::uint32_t> literalStart;
         std::vector<std::uint32_t> byLiteral;
+        // Four cubes per block of 32.
+        std::size_t listLimit() const noexcept { return 4 * ((cubes + 31) / 32); }
         // Per block of 32 cubes, per literal 2 * p + v: the cubes of the
         // block that fix input p to 1 - v, which a cube with that literal
         // misses. A cube misses the whole block when the union of these

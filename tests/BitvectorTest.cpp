@@ -125,3 +125,68 @@ TEST(Bitvector, CopiesMovesAndGrowthKeepTheBitsInAndOutOfTheObject) {
         EXPECT_TRUE(same(v, grown)) << n;
     }
 }
+
+// Random resizes, pushes, sets, copies and moves across the sizes where the
+// words move between the object and heap blocks of several capacities,
+// against a plain model.
+TEST(Bitvector, RandomOperationsAgreeWithAModel) {
+    std::uint32_t seed = 12345;
+    const auto next = [&](std::uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    std::vector<bitvector> vs(3);
+    std::vector<std::vector<bool>> models(3);
+    for (auto& v : vs) v.assign(1, false);
+    for (auto& m : models) m.assign(1, false);
+    for (int step = 0; step < 4000; ++step) {
+        const std::uint32_t a = next(3), b = next(3);
+        bitvector& v = vs[a];
+        std::vector<bool>& m = models[a];
+        switch (next(6)) {
+        case 0: {
+            // The unused bits of the last word are no value, so what they
+            // become when the size grows over them is the vector's to say;
+            // added words are zero.
+            const std::uint32_t n = 1 + next(300);
+            const std::size_t words = v.wordCount();
+            v.resize(n);
+            for (std::uint32_t i = static_cast<std::uint32_t>(m.size()); i < n; ++i)
+                m.push_back(i / bitvector::wordBits < words && v.get(i));
+            m.resize(n);
+            break;
+        }
+        case 1:
+            v.push_back(next(2) == 1);
+            m.push_back(v.get(v.size() - 1));
+            break;
+        case 2: {
+            const std::uint32_t i = next(static_cast<std::uint32_t>(m.size()));
+            const bool value = next(2) == 1;
+            v.set(i, value);
+            m[i] = value;
+            break;
+        }
+        case 3:
+            v = vs[b];
+            m = models[b];
+            break;
+        case 4: {
+            bitvector moved(vs[b]);
+            v = std::move(moved);
+            m = models[b];
+            break;
+        }
+        default: {
+            const std::uint32_t n = 1 + next(300);
+            const bool value = next(2) == 1;
+            v.assign(n, value);
+            m.assign(n, value);
+            break;
+        }
+        }
+        ASSERT_EQ(v.size(), m.size()) << step;
+        for (std::uint32_t i = 0; i < m.size(); ++i) ASSERT_EQ(v.get(i), m[i]) << step << " bit " << i;
+        ASSERT_EQ(v == vs[b], m == models[b]) << step;
+    }
+}

@@ -5,6 +5,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Support/TestSupport.h"
 
@@ -45,11 +46,19 @@ TEST_P(TermSetWidths, InsertAgreesWithASetOfRowStrings) {
         }
         TermSet held;
         held.Reset(pool);
-        for (const Term& t : pool.Terms()) EXPECT_FALSE(held.Insert(t));
+        const std::vector<Term> listed(pool.Terms().begin(), pool.Terms().end());
+        for (const Term& t : listed) EXPECT_FALSE(held.AppendNew(t));
+        EXPECT_EQ(pool.size(), listed.size());
         // Enough new terms to regrow the table several times.
         for (int k = 0; k < 600; ++k) {
             const Term t = randomTerm(n, m, rng);
-            EXPECT_EQ(held.Insert(t), truth.insert(rowsKey(t)).second) << rowsKey(t);
+            const std::size_t before = pool.size();
+            const bool isNew = truth.insert(rowsKey(t)).second;
+            EXPECT_EQ(held.AppendNew(t), isNew) << rowsKey(t);
+            ASSERT_EQ(pool.size(), before + (isNew ? 1 : 0));
+            if (isNew) {
+                EXPECT_EQ(rowsKey(pool.Terms().back()), rowsKey(t));
+            }
         }
     }
 }
@@ -61,24 +70,27 @@ INSTANTIATE_TEST_SUITE_P(Words, TermSetWidths,
                          });
 
 TEST(TermSet, ResetForgetsWhatWasHeld) {
-    const PLA a = makePLA(".i 2\n.o 1\n1- 1\n.e\n");
-    const PLA b = makePLA(".i 2\n.o 1\n0- 1\n.e\n");
+    PLA a = makePLA(".i 2\n.o 1\n1- 1\n.e\n");
+    PLA b = makePLA(".i 2\n.o 1\n0- 1\n.e\n");
     TermSet held;
     held.Reset(a);
     held.Reset(b);
-    EXPECT_TRUE(held.Insert(a.Terms().front()));
-    EXPECT_FALSE(held.Insert(b.Terms().front()));
+    EXPECT_TRUE(held.AppendNew(a.Terms().front()));
+    EXPECT_FALSE(held.AppendNew(b.Terms().front()));
+    EXPECT_EQ(a.size(), 1u);
+    EXPECT_EQ(b.size(), 2u);
 }
 
 TEST(TermSet, TermsOfAnotherWidthAreRefused) {
-    const PLA narrow = makePLA(".i 3\n.o 1\n1-0 1\n.e\n");
+    PLA narrow = makePLA(".i 3\n.o 1\n1-0 1\n.e\n");
     const PLA wide = makePLA(".i 4\n.o 1\n1-0- 1\n.e\n");
     TermSet held;
     held.Reset(narrow);
-    EXPECT_EQ(errorOf([&] { held.Insert(wide.Terms().front()); }), "Runtime Exception: TermSet::Insert: incompatible terms");
+    EXPECT_EQ(errorOf([&] { held.AppendNew(wide.Terms().front()); }), "Runtime Exception: TermSet::AppendNew: incompatible terms");
     // An empty set takes the width of its first term.
-    held.Reset(PLA(4, 1, ParsePLAType("f")));
-    EXPECT_TRUE(held.Insert(wide.Terms().front()));
+    PLA empty(4, 1, ParsePLAType("f"));
+    held.Reset(empty);
+    EXPECT_TRUE(held.AppendNew(wide.Terms().front()));
 }
 
 }  // namespace
