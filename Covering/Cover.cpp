@@ -377,9 +377,19 @@ void Cover::ComputeCoverVectors() {
     std::vector<std::uint32_t>().swap(foundRows);
 }
 
+void Cover::releaseRows() {
+    std::vector<std::uint32_t>().swap(rowWords);
+    std::vector<std::uint32_t>().swap(literalRows);
+    std::vector<std::size_t>().swap(literalStart);
+    std::vector<std::uint32_t>().swap(outputPart);
+}
+
 void Cover::RemoveDominatedTerms() {
     if (pool.size() == 0) return;
     ComputeCoverVectors();
+    // The covering that follows reads only the vectors: the packed rows
+    // would stand beside the dominance's lists.
+    releaseRows();
     if (narrowRows) {
         removeDominated<std::uint16_t>();
     } else {
@@ -473,11 +483,7 @@ PLA Cover::Run() {
     ComputeCoverVectors();
     // Every term that the covering tests is tested: the packed rows and
     // the scratch of the tests would only stand beside the matrix.
-    std::vector<std::uint32_t>().swap(rowWords);
-    std::vector<std::uint32_t>().swap(literalRows);
-    std::vector<std::size_t>().swap(literalStart);
-    std::vector<std::uint32_t>().swap(foundRows);
-    std::vector<std::uint32_t>().swap(outputPart);
+    releaseRows();
     pool.BuildIndex();
     // The default heuristic takes the matrix of narrow ids where the rows
     // and the columns fit: the matrix is the covering's largest block.

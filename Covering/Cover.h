@@ -18,7 +18,8 @@ public:
 
     // Every '~' output of every pool term becomes '1' or '0' by the implicant test.
     void ResolveUndefOutputs();
-    // Deletes pool terms whose coverage another term covers too.
+    // Deletes pool terms whose coverage another term covers too. The rows
+    // are no longer packed after, as after Run.
     void RemoveDominatedTerms();
     // The selected pool terms, moved out of the pool into a new PLA with the
     // pool's header. The rows are no longer packed after: the cover vectors
@@ -53,6 +54,8 @@ private:
     // The rows term contains, increasing, written to out (room for every
     // row); returns how many.
     std::size_t containedRows(const Term& term, std::uint32_t* out);
+    // Frees the packed rows and the scratch of the containment tests.
+    void releaseRows();
     // Stores count rows as term's, in the last chunk or a new one.
     template <typename Id>
     void storeRows(Term& term, const Id* rows, std::size_t count);
