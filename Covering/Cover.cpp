@@ -249,9 +249,18 @@ void Cover::ComputeCoverVector(Term& term) {
     term.coverCount = 0;
     if (outputRowStart[source.nOutputs] == 0) return;
     if (rowWords.empty()) throw RuntimeException("Cover::ComputeCoverVector: the rows are no longer packed");
-    // Gathered in scratch room for every row, then stored.
-    foundRows.resize(outputRowStart[source.nOutputs]);
-    storeRows(term, foundRows.data(), containedRows(term, foundRows.data()));
+    // Gathered in scratch room for every row, at the width stored.
+    if (narrowRows) {
+        computeRows(term, narrowFound);
+    } else {
+        computeRows(term, foundRows);
+    }
+}
+
+template <typename Id>
+void Cover::computeRows(Term& term, std::vector<Id>& found) {
+    found.resize(outputRowStart[source.nOutputs]);
+    storeRows(term, found.data(), containedRows(term, found.data()));
 }
 
 template <typename Id>
@@ -319,9 +328,9 @@ void Cover::packTerm(const Term& term) {
     }
 }
 
-std::size_t Cover::containedRows(const Term& term, std::uint32_t* out) {
-    std::size_t count = 0;
-
+template <typename Id>
+std::size_t Cover::containedRows(const Term& term, Id* out) {
+    Id* next = out;
     // Only the rows of the outputs the term drives need a containment test.
     const bool sameWidth = term.size() == source.nInputs;
     const std::size_t w = rowWordCount;
@@ -342,7 +351,7 @@ std::size_t Cover::containedRows(const Term& term, std::uint32_t* out) {
             for (std::uint32_t k = begin; k < end; ++k, row += 2 * w) {
                 std::uint32_t clash = 0;
                 for (std::size_t j = 0; j < w; ++j) clash |= termCare[j] & (~row[j] | (termValue[j] ^ row[w + j]));
-                if (clash == 0) out[count++] = k;
+                if (clash == 0) *next++ = static_cast<Id>(k);
             }
             return;
         }
@@ -362,12 +371,12 @@ std::size_t Cover::containedRows(const Term& term, std::uint32_t* out) {
         part[words - 1] &= bitvector::maskFor(end - begin);
         for (std::size_t b = 0; b < words; ++b) {
             for (std::uint32_t bits = part[b]; bits != 0; bits &= bits - 1) {
-                out[count++] = begin + static_cast<std::uint32_t>(32 * b + static_cast<std::size_t>(std::countr_zero(bits)));
+                *next++ = static_cast<Id>(begin + static_cast<std::uint32_t>(32 * b + static_cast<std::size_t>(std::countr_zero(bits))));
             }
         }
     };
     forEachOneOutput(term, source.nOutputs, collect);
-    return count;
+    return static_cast<std::size_t>(next - out);
 }
 
 void Cover::ComputeCoverVectors() {
@@ -375,6 +384,7 @@ void Cover::ComputeCoverVectors() {
     // Scratch for one term, room for every row: it would stand beside what
     // the caller builds from the vectors.
     std::vector<std::uint32_t>().swap(foundRows);
+    std::vector<std::uint16_t>().swap(narrowFound);
 }
 
 void Cover::releaseRows() {

@@ -53,7 +53,11 @@ private:
     void packTerm(const Term& term);
     // The rows term contains, increasing, written to out (room for every
     // row); returns how many.
-    std::size_t containedRows(const Term& term, std::uint32_t* out);
+    template <typename Id>
+    std::size_t containedRows(const Term& term, Id* out);
+    // Computes term's rows into found and stores them.
+    template <typename Id>
+    void computeRows(Term& term, std::vector<Id>& found);
     // Frees the packed rows and the scratch of the containment tests.
     void releaseRows();
     // Stores count rows as term's, in the last chunk or a new one.
@@ -99,6 +103,7 @@ private:
     std::vector<std::size_t> literalSlots;      // its literals, 2 * p + v
     std::vector<std::uint32_t> outputPart;      // rows of one output the term contains
     std::vector<std::uint32_t> foundRows;       // rows the term contains, before they are stored
+    std::vector<std::uint16_t> narrowFound;     // the same where the ids are 16 bits wide
     // The rows of every computed term, in the order computed, as ranges of
     // chunks: a term's rows lie in one chunk. The ids are 16 bits wide when
     // every row fits (narrowRows), else 32.
