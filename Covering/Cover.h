@@ -60,8 +60,8 @@ private:
     void computeRows(Term& term, std::vector<Id>& found);
     // Frees the packed rows and the scratch of the containment tests.
     void releaseRows();
-    // Stores count rows as term's, in the last chunk or a new one.
-    template <typename Id>
+    // Stores count rows as term's, in the last chunk of width Stored or a new one.
+    template <typename Stored, typename Id>
     void storeRows(Term& term, const Id* rows, std::size_t count);
     // The chunks of row ids of width Id, and the rows of term in them.
     template <typename Id>
@@ -73,9 +73,20 @@ private:
     void removeDominated();
     template <typename Stored>
     void sparseOutput(PLA& result);
+    // Solves output i's problem and takes output i from the result terms
+    // its solution leaves out, marking them in disconnected; chosen is
+    // scratch kept from output to output.
+    void disconnectUnchosen(PLA& result, std::uint32_t i, const CovMatrix& matrix, std::vector<std::uint8_t>& chosen,
+                            std::vector<std::uint8_t>& disconnected);
     // Run's matrix of every term's rows, solved, with ids of type Id.
     template <typename Stored, typename Id>
     PLA solveWhole();
+    // The parts of solveWhole the id width does not touch: the column
+    // starts and costs (returns whether the terms' chunks run in pool order),
+    // the pool terms of the solution's columns, the solve's time in trials.csv.
+    bool wholeColumns(std::vector<std::uint32_t>& start, std::vector<std::int32_t>& costs);
+    std::vector<PLA::iterator> chosenTerms(const std::vector<std::int32_t>& solution);
+    void recordSolveTime(float elapsed);
     // SolveMatrix for a matrix no one reads during the solve; a narrow one
     // only by the default heuristic.
     template <typename Id>
