@@ -249,9 +249,18 @@ void Cover::ComputeCoverVector(Term& term) {
     term.coverCount = 0;
     if (outputRowStart[source.nOutputs] == 0) return;
     if (rowWords.empty()) throw RuntimeException("Cover::ComputeCoverVector: the rows are no longer packed");
-    // Gathered in scratch room for every row, then stored.
-    foundRows.resize(outputRowStart[source.nOutputs]);
-    storeRows(term, foundRows.data(), containedRows(term, foundRows.data()));
+    // Gathered in scratch room for every row, at the width stored.
+    if (narrowRows) {
+        computeRows(term, narrowFound);
+    } else {
+        computeRows(term, foundRows);
+    }
+}
+
+template <typename Id>
+void Cover::computeRows(Term& term, std::vector<Id>& found) {
+    found.resize(outputRowStart[source.nOutputs]);
+    storeRows<Id>(term, found.data(), containedRows(term, found.data()));
 }
 
 template <typename Id>
@@ -279,29 +288,23 @@ std::vector<std::uint32_t> Cover::coverRows(const Term& term) const {
     return {first, first + term.coverCount};
 }
 
-template <typename Id>
+template <typename Stored, typename Id>
 void Cover::storeRows(Term& term, const Id* rows, std::size_t count) {
     term.coverCount = static_cast<std::uint32_t>(count);
     term.coverAt = 0;
     if (count == 0) return;
-    const auto store = [&]<typename Stored>(std::vector<std::vector<Stored>>& chunks) {
-        // Chunks of a fixed size fill the holes the earlier phases left in
-        // the heap, as a vector per term did, without a heap block per term;
-        // one block regrown as it fills would leave its outgrown copies behind.
-        constexpr std::size_t kChunkEntries = 8192 / sizeof(Stored);
-        if (chunks.empty() || chunks.back().capacity() - chunks.back().size() < count) {
-            chunks.emplace_back().reserve(std::max(kChunkEntries, count));
-        }
-        std::vector<Stored>& chunk = chunks.back();
-        term.coverChunk = static_cast<std::uint32_t>(chunks.size() - 1);
-        term.coverAt = static_cast<std::uint32_t>(chunk.size());
-        chunk.insert(chunk.end(), rows, rows + count);
-    };
-    if (narrowRows) {
-        store(narrowChunks);
-    } else {
-        store(coverChunks);
+    // Chunks of a fixed size fill the holes the earlier phases left in
+    // the heap, as a vector per term did, without a heap block per term;
+    // one block regrown as it fills would leave its outgrown copies behind.
+    std::vector<std::vector<Stored>>& chunks = chunksOf<Stored>();
+    constexpr std::size_t kChunkEntries = 8192 / sizeof(Stored);
+    if (chunks.empty() || chunks.back().capacity() - chunks.back().size() < count) {
+        chunks.emplace_back().reserve(std::max(kChunkEntries, count));
     }
+    std::vector<Stored>& chunk = chunks.back();
+    term.coverChunk = static_cast<std::uint32_t>(chunks.size() - 1);
+    term.coverAt = static_cast<std::uint32_t>(chunk.size());
+    chunk.insert(chunk.end(), rows, rows + count);
 }
 
 void Cover::packTerm(const Term& term) {
@@ -319,9 +322,9 @@ void Cover::packTerm(const Term& term) {
     }
 }
 
-std::size_t Cover::containedRows(const Term& term, std::uint32_t* out) {
-    std::size_t count = 0;
-
+template <typename Id>
+std::size_t Cover::containedRows(const Term& term, Id* out) {
+    Id* next = out;
     // Only the rows of the outputs the term drives need a containment test.
     const bool sameWidth = term.size() == source.nInputs;
     const std::size_t w = rowWordCount;
@@ -342,7 +345,7 @@ std::size_t Cover::containedRows(const Term& term, std::uint32_t* out) {
             for (std::uint32_t k = begin; k < end; ++k, row += 2 * w) {
                 std::uint32_t clash = 0;
                 for (std::size_t j = 0; j < w; ++j) clash |= termCare[j] & (~row[j] | (termValue[j] ^ row[w + j]));
-                if (clash == 0) out[count++] = k;
+                if (clash == 0) *next++ = static_cast<Id>(k);
             }
             return;
         }
@@ -362,12 +365,12 @@ std::size_t Cover::containedRows(const Term& term, std::uint32_t* out) {
         part[words - 1] &= bitvector::maskFor(end - begin);
         for (std::size_t b = 0; b < words; ++b) {
             for (std::uint32_t bits = part[b]; bits != 0; bits &= bits - 1) {
-                out[count++] = begin + static_cast<std::uint32_t>(32 * b + static_cast<std::size_t>(std::countr_zero(bits)));
+                *next++ = static_cast<Id>(begin + static_cast<std::uint32_t>(32 * b + static_cast<std::size_t>(std::countr_zero(bits))));
             }
         }
     };
     forEachOneOutput(term, source.nOutputs, collect);
-    return count;
+    return static_cast<std::size_t>(next - out);
 }
 
 void Cover::ComputeCoverVectors() {
@@ -375,11 +378,22 @@ void Cover::ComputeCoverVectors() {
     // Scratch for one term, room for every row: it would stand beside what
     // the caller builds from the vectors.
     std::vector<std::uint32_t>().swap(foundRows);
+    std::vector<std::uint16_t>().swap(narrowFound);
+}
+
+void Cover::releaseRows() {
+    std::vector<std::uint32_t>().swap(rowWords);
+    std::vector<std::uint32_t>().swap(literalRows);
+    std::vector<std::size_t>().swap(literalStart);
+    std::vector<std::uint32_t>().swap(outputPart);
 }
 
 void Cover::RemoveDominatedTerms() {
     if (pool.size() == 0) return;
     ComputeCoverVectors();
+    // The covering that follows reads only the vectors: the packed rows
+    // would stand beside the dominance's lists.
+    releaseRows();
     if (narrowRows) {
         removeDominated<std::uint16_t>();
     } else {
@@ -473,11 +487,7 @@ PLA Cover::Run() {
     ComputeCoverVectors();
     // Every term that the covering tests is tested: the packed rows and
     // the scratch of the tests would only stand beside the matrix.
-    std::vector<std::uint32_t>().swap(rowWords);
-    std::vector<std::uint32_t>().swap(literalRows);
-    std::vector<std::size_t>().swap(literalStart);
-    std::vector<std::uint32_t>().swap(foundRows);
-    std::vector<std::uint32_t>().swap(outputPart);
+    releaseRows();
     pool.BuildIndex();
     // The default heuristic takes the matrix of narrow ids where the rows
     // and the columns fit: the matrix is the covering's largest block.
@@ -486,11 +496,10 @@ PLA Cover::Run() {
     return solveWhole<std::uint16_t, std::uint32_t>();
 }
 
-template <typename Stored, typename Id>
-PLA Cover::solveWhole() {
+bool Cover::wholeColumns(std::vector<std::uint32_t>& start, std::vector<std::int32_t>& costs) {
     const std::size_t n = pool.size();
-    std::vector<std::uint32_t> start(n + 1, 0);
-    std::vector<std::int32_t> costs(n);
+    start.assign(n + 1, 0);
+    costs.resize(n);
     bool inOrder = true;  // in pool order, the terms' chunks never go back
     std::uint32_t lastChunk = 0;
     for (std::size_t c = 0; c < n; ++c) {
@@ -504,6 +513,29 @@ PLA Cover::solveWhole() {
         inOrder = inOrder && term.coverChunk >= lastChunk;
         lastChunk = term.coverChunk;
     }
+    return inOrder;
+}
+
+std::vector<PLA::iterator> Cover::chosenTerms(const std::vector<std::int32_t>& solution) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> byColumn;  // column, place in the solution
+    byColumn.reserve(solution.size());
+    for (std::size_t k = 0; k < solution.size(); ++k)
+        byColumn.emplace_back(static_cast<std::uint32_t>(solution[k]), static_cast<std::uint32_t>(k));
+    std::sort(byColumn.begin(), byColumn.end());
+    std::vector<PLA::iterator> chosen(solution.size());
+    std::size_t next = 0;
+    for (auto it = pool.Terms().begin(); it != pool.Terms().end() && next < byColumn.size(); ++it) {
+        if (static_cast<std::uint32_t>(it->termIndex) == byColumn[next].first) chosen[byColumn[next++].second] = it;
+    }
+    return chosen;
+}
+
+template <typename Stored, typename Id>
+PLA Cover::solveWhole() {
+    const std::size_t n = pool.size();
+    std::vector<std::uint32_t> start;
+    std::vector<std::int32_t> costs;
+    const bool inOrder = wholeColumns(start, costs);
     // The matrix takes every term's rows; in pool order each chunk is
     // released once copied, so the row lists the matrix builds next reuse
     // that space. The chosen terms get their rows back from the matrix.
@@ -525,30 +557,24 @@ PLA Cover::solveWhole() {
 
     const float solveStart = ProcessCpuSeconds();
     const std::vector<std::int32_t> solution = SolveOwnMatrix(matrix);
-    const float elapsed = ProcessCpuSeconds() - solveStart;
-    AppendTextFile("trials.csv", [&](TextOut& out) { out << elapsed << "; "; });
+    recordSolveTime(ProcessCpuSeconds() - solveStart);
 
     // The chosen terms move from the pool, which has no use after the
     // covering, into the result in the order they were chosen: copies would
     // stand on top of the pool.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> byColumn;  // column, place in the solution
-    byColumn.reserve(solution.size());
-    for (std::size_t k = 0; k < solution.size(); ++k)
-        byColumn.emplace_back(static_cast<std::uint32_t>(solution[k]), static_cast<std::uint32_t>(k));
-    std::sort(byColumn.begin(), byColumn.end());
-    std::vector<PLA::iterator> chosen(solution.size());
-    std::size_t next = 0;
-    for (auto it = pool.Terms().begin(); it != pool.Terms().end() && next < byColumn.size(); ++it) {
-        if (static_cast<std::uint32_t>(it->termIndex) == byColumn[next].first) chosen[byColumn[next++].second] = it;
-    }
+    const std::vector<PLA::iterator> chosen = chosenTerms(solution);
     PLA result = PLA::HeaderOf(pool);
     for (std::size_t k = 0; k < solution.size(); ++k) {
         const auto rows = matrix.rowsOf(static_cast<std::uint32_t>(solution[k]));
         Term& term = *result.TakeTerm(pool, chosen[k]);
         term.coverKnown = true;
-        storeRows(term, rows.data(), rows.size());
+        storeRows<Stored>(term, rows.data(), rows.size());
     }
     return result;
+}
+
+void Cover::recordSolveTime(float elapsed) {
+    AppendTextFile("trials.csv", [&](TextOut& out) { out << elapsed << "; "; });
 }
 
 void Cover::Sparse_output(PLA& result) {
@@ -590,30 +616,32 @@ void Cover::sparseOutput(PLA& result) {
             lists.emplace_back(first, last);
             rest = {last, rest.end()};
         }
-        const auto columns = static_cast<std::uint32_t>(lists.size());
-        const CovMatrix matrix = matrixOfLists(begin, rows, lists);
-
-        const std::vector<std::int32_t> solution = SolveMatrix(matrix);
-        chosen.assign(columns, 0);
-        for (const std::int32_t c : solution) chosen[static_cast<std::size_t>(c)] = 1;
-
-        std::uint32_t j = 0;
-        std::size_t k = 0;
-        for (Term& term : result.Terms()) {
-            if (term.isOM_1(i)) {
-                if (!chosen[j]) {
-                    term.setOM_undef(i);
-                    disconnected[k] = 1;
-                }
-                ++j;
-            }
-            ++k;
-        }
+        disconnectUnchosen(result, i, matrixOfLists(begin, rows, lists), chosen, disconnected);
     }
 
     std::size_t k = 0;
     for (Term& term : result.Terms()) {
         if (disconnected[k++]) ExpandTerm(term);
+    }
+}
+
+void Cover::disconnectUnchosen(PLA& result, std::uint32_t i, const CovMatrix& matrix, std::vector<std::uint8_t>& chosen,
+                               std::vector<std::uint8_t>& disconnected) {
+    const std::vector<std::int32_t> solution = SolveMatrix(matrix);
+    chosen.assign(matrix.columns(), 0);
+    for (const std::int32_t c : solution) chosen[static_cast<std::size_t>(c)] = 1;
+
+    std::uint32_t j = 0;
+    std::size_t k = 0;
+    for (Term& term : result.Terms()) {
+        if (term.isOM_1(i)) {
+            if (!chosen[j]) {
+                term.setOM_undef(i);
+                disconnected[k] = 1;
+            }
+            ++j;
+        }
+        ++k;
     }
 }
 

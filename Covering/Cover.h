@@ -18,7 +18,8 @@ public:
 
     // Every '~' output of every pool term becomes '1' or '0' by the implicant test.
     void ResolveUndefOutputs();
-    // Deletes pool terms whose coverage another term covers too.
+    // Deletes pool terms whose coverage another term covers too. The rows
+    // are no longer packed after, as after Run.
     void RemoveDominatedTerms();
     // The selected pool terms, moved out of the pool into a new PLA with the
     // pool's header. The rows are no longer packed after: the cover vectors
@@ -52,9 +53,15 @@ private:
     void packTerm(const Term& term);
     // The rows term contains, increasing, written to out (room for every
     // row); returns how many.
-    std::size_t containedRows(const Term& term, std::uint32_t* out);
-    // Stores count rows as term's, in the last chunk or a new one.
     template <typename Id>
+    std::size_t containedRows(const Term& term, Id* out);
+    // Computes term's rows into found and stores them.
+    template <typename Id>
+    void computeRows(Term& term, std::vector<Id>& found);
+    // Frees the packed rows and the scratch of the containment tests.
+    void releaseRows();
+    // Stores count rows as term's, in the last chunk of width Stored or a new one.
+    template <typename Stored, typename Id>
     void storeRows(Term& term, const Id* rows, std::size_t count);
     // The chunks of row ids of width Id, and the rows of term in them.
     template <typename Id>
@@ -66,9 +73,20 @@ private:
     void removeDominated();
     template <typename Stored>
     void sparseOutput(PLA& result);
+    // Solves output i's problem and takes output i from the result terms
+    // its solution leaves out, marking them in disconnected; chosen is
+    // scratch kept from output to output.
+    void disconnectUnchosen(PLA& result, std::uint32_t i, const CovMatrix& matrix, std::vector<std::uint8_t>& chosen,
+                            std::vector<std::uint8_t>& disconnected);
     // Run's matrix of every term's rows, solved, with ids of type Id.
     template <typename Stored, typename Id>
     PLA solveWhole();
+    // The parts of solveWhole the id width does not touch: the column
+    // starts and costs (returns whether the terms' chunks run in pool order),
+    // the pool terms of the solution's columns, the solve's time in trials.csv.
+    bool wholeColumns(std::vector<std::uint32_t>& start, std::vector<std::int32_t>& costs);
+    std::vector<PLA::iterator> chosenTerms(const std::vector<std::int32_t>& solution);
+    void recordSolveTime(float elapsed);
     // SolveMatrix for a matrix no one reads during the solve; a narrow one
     // only by the default heuristic.
     template <typename Id>
@@ -96,6 +114,7 @@ private:
     std::vector<std::size_t> literalSlots;      // its literals, 2 * p + v
     std::vector<std::uint32_t> outputPart;      // rows of one output the term contains
     std::vector<std::uint32_t> foundRows;       // rows the term contains, before they are stored
+    std::vector<std::uint16_t> narrowFound;     // the same where the ids are 16 bits wide
     // The rows of every computed term, in the order computed, as ranges of
     // chunks: a term's rows lie in one chunk. The ids are 16 bits wide when
     // every row fits (narrowRows), else 32.

@@ -47,8 +47,10 @@ SolveOutcome SolveCoveringWithin(const CovMatrix& matrix, int method, const Solv
     const bool weighted = method == 0 && limits.costAware &&
                           std::adjacent_find(matrix.costs.begin(), matrix.costs.end(),
                                              std::not_equal_to<>()) != matrix.costs.end();
-    SearchProgress progress(limits.progress);
+    // The progress line only for the exact searches: a heuristic solve
+    // runs none of their code, so their text pages stay out of its run.
     if (method == 1) {
+        SearchProgress progress(limits.progress);
         // Without a limit the time check stays off, as in SolveCovering.
         Aura aura(matrix);
         aura.setTimeLimit(limits.seconds > 0 ? limits.seconds : 100);
@@ -57,6 +59,7 @@ SolveOutcome SolveCoveringWithin(const CovMatrix& matrix, int method, const Solv
         outcome.columns = aura.Solve();
         outcome.stopped = aura.stats().stoppedByTimeLimit;
     } else if (method == 3) {
+        SearchProgress progress(limits.progress);
         LagBaBCover solver(matrix);
         if (limits.seconds > 0) solver.setTimeLimit(limits.seconds);
         solver.setProgress(&progress);
