@@ -4,12 +4,11 @@
 #include <bit>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "Kernel/Exceptions.h"
 #include "Kernel/PackedCube.h"
 #include "Kernel/Profiling.h"
+#include "Kernel/WordKeyTable.h"
 
 namespace kaon {
 
@@ -196,30 +195,13 @@ bool findOutput(const Term& t, Pick pick, Visit visit) {
 std::uint32_t onesOf(std::uint32_t value, std::uint32_t dc) { return value & ~dc; }
 std::uint32_t zerosOf(std::uint32_t value, std::uint32_t dc) { return ~(value | dc); }
 
-// Equal rows are equal planes: each character has its own pair of bits.
-std::size_t planeHash(const bitvector& v, std::size_t h) noexcept {
-    const std::size_t words = v.wordCount();
-    for (std::size_t w = 0; w < words; ++w) {
-        const std::uint32_t bits = w + 1 == words ? v.data()[w] & v.lastWordMask() : v.data()[w];
-        h = (h ^ bits) * 0x100000001b3u;
-    }
-    return (h ^ v.size()) * 0x100000001b3u;
+// Writes the plane as words words, those past its end and its bits past the
+// last one cleared, so that equal planes write equal words; returns the end.
+std::uint32_t* putPlane(const bitvector& v, std::size_t words, std::uint32_t* out) noexcept {
+    const std::size_t n = v.wordCount();
+    for (std::size_t w = 0; w < words; ++w) out[w] = w >= n ? 0 : w + 1 == n ? v.data()[w] & v.lastWordMask() : v.data()[w];
+    return out + words;
 }
-
-struct TermTextHash {
-    std::size_t operator()(const Term* t) const noexcept {
-        std::size_t h = 0xcbf29ce484222325u;
-        for (const bitvector* v : {&t->values(), &t->dcs(), &t->omValues(), &t->omDCs()}) h = planeHash(*v, h);
-        return h;
-    }
-};
-
-struct TermTextEqual {
-    bool operator()(const Term* a, const Term* b) const noexcept {
-        return a->values() == b->values() && a->dcs() == b->dcs() && a->omValues() == b->omValues() &&
-               a->omDCs() == b->omDCs();
-    }
-};
 
 }  // namespace
 
@@ -230,9 +212,32 @@ void PLA::RemoveContainedTerms() {
     // first, and the later copies add nothing to which others stay. Dropping
     // them first by hashing gives the same survivors in the same order, and
     // an expanded pool is mostly copies.
-    std::unordered_set<const Term*, TermTextHash, TermTextEqual> seen;
-    seen.reserve(terms.size());
-    for (auto it = terms.begin(); it != terms.end();) it = seen.insert(&*it).second ? std::next(it) : DeleteTerm(it);
+    // The planes' words as keys, the sizes ahead of them should they differ.
+    std::size_t inWords = 0, outWords = 0;
+    bool sameSizes = true;
+    for (const Term& t : terms) {
+        inWords = std::max(inWords, t.values().wordCount());
+        outWords = std::max(outWords, t.omValues().wordCount());
+        sameSizes = sameSizes && t.size() == nInputs && t.outputs() == nOutputs;
+    }
+    const std::size_t sizeWords = sameSizes ? 0 : 2;
+    std::vector<std::uint32_t> row(sizeWords + 2 * inWords + 2 * outWords);
+    const auto putSizes = [&](const Term& t) {
+        if (!sameSizes) {
+            row[0] = t.size();
+            row[1] = t.outputs();
+        }
+        return row.data() + sizeWords;
+    };
+    {
+        WordKeyTable seen;
+        seen.Reset(row.size(), terms.size());
+        for (auto it = terms.begin(); it != terms.end();) {
+            std::uint32_t* at = putPlane(it->dcs(), inWords, putPlane(it->values(), inWords, putSizes(*it)));
+            putPlane(it->omDCs(), outWords, putPlane(it->omValues(), outWords, at));
+            it = seen.Insert(row.data()).second ? std::next(it) : DeleteTerm(it);
+        }
+    }
 
     // Among distinct terms "makes redundant" is a strict partial order, and
     // the pairwise walk (each term against every later one, the redundant
@@ -251,14 +256,23 @@ void PLA::RemoveContainedTerms() {
     std::vector<std::int32_t> dcs(n);
     std::vector<std::uint8_t> open(n, 0);
     std::vector<std::uint32_t> group(n);
-    std::unordered_map<std::string, std::uint32_t> groupOf;
-    for (std::size_t k = 0; k < n; ++k) {
-        const Term& t = *term[k];
-        if (sameWidth) t.pack(packed.data() + 2 * w * k);
-        dcs[k] = t.countDc();
-        std::string outputRow = t.omString();
-        open[k] = outputRow.find('~') != std::string::npos;
-        group[k] = groupOf.try_emplace(std::move(outputRow), static_cast<std::uint32_t>(groupOf.size())).first->second;
+    std::size_t groupCount = 0;
+    {
+        WordKeyTable groupOf;
+        groupOf.Reset(sizeWords + 2 * outWords);
+        for (std::size_t k = 0; k < n; ++k) {
+            const Term& t = *term[k];
+            if (sameWidth) t.pack(packed.data() + 2 * w * k);
+            dcs[k] = t.countDc();
+            std::uint32_t* values = putSizes(t);
+            std::uint32_t* dcsAt = putPlane(t.omValues(), outWords, values);
+            putPlane(t.omDCs(), outWords, dcsAt);
+            // '~' is value and dc both set.
+            open[k] = 0;
+            for (std::size_t j = 0; j < outWords; ++j) open[k] |= (values[j] & dcsAt[j]) != 0;
+            group[k] = static_cast<std::uint32_t>(groupOf.Insert(row.data()).first);
+        }
+        groupCount = groupOf.size();
     }
     // The terms are filed by their values at a few inputs, those fixed in
     // most terms, a base-3 digit each (0, 1, 2 for '-'). A container has
@@ -336,7 +350,7 @@ void PLA::RemoveContainedTerms() {
                 runEnd[at] = at + 1 < bucketStart[bucket + 1] && filedGroup[at + 1] == filedGroup[at] ? runEnd[at + 1]
                                                                                                       : at + 1;
     }
-    std::vector<std::uint32_t> groupTerm(groupOf.size());
+    std::vector<std::uint32_t> groupTerm(groupCount);
     for (std::size_t k = n; k-- > 0;) groupTerm[group[k]] = static_cast<std::uint32_t>(k);
     // The cube of the term filed at position at contains b's.
     const auto filedContains = [&](std::uint32_t at, std::size_t b) {
