@@ -195,6 +195,23 @@ bool findOutput(const Term& t, Pick pick, Visit visit) {
 std::uint32_t onesOf(std::uint32_t value, std::uint32_t dc) { return value & ~dc; }
 std::uint32_t zerosOf(std::uint32_t value, std::uint32_t dc) { return ~(value | dc); }
 
+// Equal rows hash alike: each character has its own pair of bits.
+std::size_t rowsHash(const Term& t) noexcept {
+    std::uint64_t h = 0x9E3779B97F4A7C15u;
+    for (const bitvector* v : {&t.values(), &t.dcs(), &t.omValues(), &t.omDCs()}) {
+        const std::size_t words = v->wordCount();
+        for (std::size_t w = 0; w < words; ++w) {
+            h = (h ^ (w + 1 == words ? v->data()[w] & v->lastWordMask() : v->data()[w])) * 0xBF58476D1CE4E5B9u;
+            h ^= h >> 31;
+        }
+    }
+    return static_cast<std::size_t>(h);
+}
+
+bool sameRows(const Term& a, const Term& b) noexcept {
+    return a.values() == b.values() && a.dcs() == b.dcs() && a.omValues() == b.omValues() && a.omDCs() == b.omDCs();
+}
+
 // Writes the plane as words words, those past its end and its bits past the
 // last one cleared, so that equal planes write equal words; returns the end.
 std::uint32_t* putPlane(const bitvector& v, std::size_t words, std::uint32_t* out) noexcept {
@@ -211,32 +228,28 @@ void PLA::RemoveContainedTerms() {
     // The pairwise walk keeps one term of each class of equal terms, the
     // first, and the later copies add nothing to which others stay. Dropping
     // them first by hashing gives the same survivors in the same order, and
-    // an expanded pool is mostly copies.
-    // The planes' words as keys, the sizes ahead of them should they differ.
-    std::size_t inWords = 0, outWords = 0;
-    bool sameSizes = true;
-    for (const Term& t : terms) {
-        inWords = std::max(inWords, t.values().wordCount());
-        outWords = std::max(outWords, t.omValues().wordCount());
-        sameSizes = sameSizes && t.size() == nInputs && t.outputs() == nOutputs;
-    }
-    const std::size_t sizeWords = sameSizes ? 0 : 2;
-    std::vector<std::uint32_t> row(sizeWords + 2 * inWords + 2 * outWords);
-    const auto putSizes = [&](const Term& t) {
-        if (!sameSizes) {
-            row[0] = t.size();
-            row[1] = t.outputs();
-        }
-        return row.data() + sizeWords;
-    };
+    // an expanded pool is mostly copies. The table numbers the terms kept and
+    // reaches their rows through term: a copy of the rows would cost more.
+    std::vector<Term*> term;
+    term.reserve(terms.size());
+    for (Term& t : terms) term.push_back(&t);
     {
-        WordKeyTable seen;
-        seen.Reset(row.size(), terms.size());
-        for (auto it = terms.begin(); it != terms.end();) {
-            std::uint32_t* at = putPlane(it->dcs(), inWords, putPlane(it->values(), inWords, putSizes(*it)));
-            putPlane(it->omDCs(), outWords, putPlane(it->omValues(), outWords, at));
-            it = seen.Insert(row.data()).second ? std::next(it) : DeleteTerm(it);
+        std::vector<std::uint32_t> slots(std::bit_ceil(2 * term.size()), 0);
+        const std::size_t mask = slots.size() - 1;
+        std::size_t kept = 0;
+        auto it = terms.begin();
+        for (std::size_t k = 0; k < term.size(); ++k) {
+            std::size_t at = rowsHash(*term[k]) & mask;
+            while (slots[at] != 0 && !sameRows(*term[slots[at] - 1], *term[k])) at = (at + 1) & mask;
+            if (slots[at] != 0) {
+                it = DeleteTerm(it);
+                continue;
+            }
+            term[kept] = term[k];
+            slots[at] = static_cast<std::uint32_t>(++kept);
+            ++it;
         }
+        term.resize(kept);
     }
 
     // Among distinct terms "makes redundant" is a strict partial order, and
@@ -248,23 +261,30 @@ void PLA::RemoveContainedTerms() {
     // inputs; a term with '~' outputs any other with at least as many.
     const std::size_t n = terms.size();
     const std::size_t w = (static_cast<std::size_t>(nInputs) + 31) / 32;
-    std::vector<Term*> term;
-    term.reserve(n);
-    for (Term& t : terms) term.push_back(&t);
     const bool sameWidth = std::all_of(term.begin(), term.end(), [&](const Term* t) { return t->size() == nInputs; });
     std::vector<std::uint32_t> packed(sameWidth ? 2 * w * n : 0);
     std::vector<std::int32_t> dcs(n);
     std::vector<std::uint8_t> open(n, 0);
     std::vector<std::uint32_t> group(n);
+    // Output rows as keys: the planes' words, their width ahead should widths differ.
+    std::size_t outWords = 0;
+    bool sameOutputs = true;
+    for (const Term* t : term) {
+        outWords = std::max(outWords, t->omValues().wordCount());
+        sameOutputs = sameOutputs && t->outputs() == nOutputs;
+    }
+    const std::size_t sizeWords = sameOutputs ? 0 : 1;
     std::size_t groupCount = 0;
     {
+        std::vector<std::uint32_t> row(sizeWords + 2 * outWords);
         WordKeyTable groupOf;
-        groupOf.Reset(sizeWords + 2 * outWords);
+        groupOf.Reset(row.size());
         for (std::size_t k = 0; k < n; ++k) {
             const Term& t = *term[k];
             if (sameWidth) t.pack(packed.data() + 2 * w * k);
             dcs[k] = t.countDc();
-            std::uint32_t* values = putSizes(t);
+            if (!sameOutputs) row[0] = t.outputs();
+            std::uint32_t* values = row.data() + sizeWords;
             std::uint32_t* dcsAt = putPlane(t.omValues(), outWords, values);
             putPlane(t.omDCs(), outWords, dcsAt);
             // '~' is value and dc both set.
