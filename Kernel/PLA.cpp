@@ -4,12 +4,11 @@
 #include <bit>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "Kernel/Exceptions.h"
 #include "Kernel/PackedCube.h"
 #include "Kernel/Profiling.h"
+#include "Kernel/WordKeyTable.h"
 
 namespace kaon {
 
@@ -196,30 +195,30 @@ bool findOutput(const Term& t, Pick pick, Visit visit) {
 std::uint32_t onesOf(std::uint32_t value, std::uint32_t dc) { return value & ~dc; }
 std::uint32_t zerosOf(std::uint32_t value, std::uint32_t dc) { return ~(value | dc); }
 
-// Equal rows are equal planes: each character has its own pair of bits.
-std::size_t planeHash(const bitvector& v, std::size_t h) noexcept {
-    const std::size_t words = v.wordCount();
-    for (std::size_t w = 0; w < words; ++w) {
-        const std::uint32_t bits = w + 1 == words ? v.data()[w] & v.lastWordMask() : v.data()[w];
-        h = (h ^ bits) * 0x100000001b3u;
+// Equal rows hash alike: each character has its own pair of bits.
+std::size_t rowsHash(const Term& t) noexcept {
+    std::uint64_t h = 0x9E3779B97F4A7C15u;
+    for (const bitvector* v : {&t.values(), &t.dcs(), &t.omValues(), &t.omDCs()}) {
+        const std::size_t words = v->wordCount();
+        for (std::size_t w = 0; w < words; ++w) {
+            h = (h ^ (w + 1 == words ? v->data()[w] & v->lastWordMask() : v->data()[w])) * 0xBF58476D1CE4E5B9u;
+            h ^= h >> 31;
+        }
     }
-    return (h ^ v.size()) * 0x100000001b3u;
+    return static_cast<std::size_t>(h);
 }
 
-struct TermTextHash {
-    std::size_t operator()(const Term* t) const noexcept {
-        std::size_t h = 0xcbf29ce484222325u;
-        for (const bitvector* v : {&t->values(), &t->dcs(), &t->omValues(), &t->omDCs()}) h = planeHash(*v, h);
-        return h;
-    }
-};
+bool sameRows(const Term& a, const Term& b) noexcept {
+    return a.values() == b.values() && a.dcs() == b.dcs() && a.omValues() == b.omValues() && a.omDCs() == b.omDCs();
+}
 
-struct TermTextEqual {
-    bool operator()(const Term* a, const Term* b) const noexcept {
-        return a->values() == b->values() && a->dcs() == b->dcs() && a->omValues() == b->omValues() &&
-               a->omDCs() == b->omDCs();
-    }
-};
+// Writes the plane as words words, those past its end and its bits past the
+// last one cleared, so that equal planes write equal words; returns the end.
+std::uint32_t* putPlane(const bitvector& v, std::size_t words, std::uint32_t* out) noexcept {
+    const std::size_t n = v.wordCount();
+    for (std::size_t w = 0; w < words; ++w) out[w] = w >= n ? 0 : w + 1 == n ? v.data()[w] & v.lastWordMask() : v.data()[w];
+    return out + words;
+}
 
 }  // namespace
 
@@ -229,10 +228,29 @@ void PLA::RemoveContainedTerms() {
     // The pairwise walk keeps one term of each class of equal terms, the
     // first, and the later copies add nothing to which others stay. Dropping
     // them first by hashing gives the same survivors in the same order, and
-    // an expanded pool is mostly copies.
-    std::unordered_set<const Term*, TermTextHash, TermTextEqual> seen;
-    seen.reserve(terms.size());
-    for (auto it = terms.begin(); it != terms.end();) it = seen.insert(&*it).second ? std::next(it) : DeleteTerm(it);
+    // an expanded pool is mostly copies. The table numbers the terms kept and
+    // reaches their rows through term: a copy of the rows would cost more.
+    std::vector<Term*> term;
+    term.reserve(terms.size());
+    for (Term& t : terms) term.push_back(&t);
+    {
+        std::vector<std::uint32_t> slots(std::bit_ceil(2 * term.size()), 0);
+        const std::size_t mask = slots.size() - 1;
+        std::size_t kept = 0;
+        auto it = terms.begin();
+        for (std::size_t k = 0; k < term.size(); ++k) {
+            std::size_t at = rowsHash(*term[k]) & mask;
+            while (slots[at] != 0 && !sameRows(*term[slots[at] - 1], *term[k])) at = (at + 1) & mask;
+            if (slots[at] != 0) {
+                it = DeleteTerm(it);
+                continue;
+            }
+            term[kept] = term[k];
+            slots[at] = static_cast<std::uint32_t>(++kept);
+            ++it;
+        }
+        term.resize(kept);
+    }
 
     // Among distinct terms "makes redundant" is a strict partial order, and
     // the pairwise walk (each term against every later one, the redundant
@@ -243,22 +261,38 @@ void PLA::RemoveContainedTerms() {
     // inputs; a term with '~' outputs any other with at least as many.
     const std::size_t n = terms.size();
     const std::size_t w = (static_cast<std::size_t>(nInputs) + 31) / 32;
-    std::vector<Term*> term;
-    term.reserve(n);
-    for (Term& t : terms) term.push_back(&t);
     const bool sameWidth = std::all_of(term.begin(), term.end(), [&](const Term* t) { return t->size() == nInputs; });
     std::vector<std::uint32_t> packed(sameWidth ? 2 * w * n : 0);
     std::vector<std::int32_t> dcs(n);
     std::vector<std::uint8_t> open(n, 0);
     std::vector<std::uint32_t> group(n);
-    std::unordered_map<std::string, std::uint32_t> groupOf;
-    for (std::size_t k = 0; k < n; ++k) {
-        const Term& t = *term[k];
-        if (sameWidth) t.pack(packed.data() + 2 * w * k);
-        dcs[k] = t.countDc();
-        std::string outputRow = t.omString();
-        open[k] = outputRow.find('~') != std::string::npos;
-        group[k] = groupOf.try_emplace(std::move(outputRow), static_cast<std::uint32_t>(groupOf.size())).first->second;
+    // Output rows as keys: the planes' words, their width ahead should widths differ.
+    std::size_t outWords = 0;
+    bool sameOutputs = true;
+    for (const Term* t : term) {
+        outWords = std::max(outWords, t->omValues().wordCount());
+        sameOutputs = sameOutputs && t->outputs() == nOutputs;
+    }
+    const std::size_t sizeWords = sameOutputs ? 0 : 1;
+    std::size_t groupCount = 0;
+    {
+        std::vector<std::uint32_t> row(sizeWords + 2 * outWords);
+        WordKeyTable groupOf;
+        groupOf.Reset(row.size());
+        for (std::size_t k = 0; k < n; ++k) {
+            const Term& t = *term[k];
+            if (sameWidth) t.pack(packed.data() + 2 * w * k);
+            dcs[k] = t.countDc();
+            if (!sameOutputs) row[0] = t.outputs();
+            std::uint32_t* values = row.data() + sizeWords;
+            std::uint32_t* dcsAt = putPlane(t.omValues(), outWords, values);
+            putPlane(t.omDCs(), outWords, dcsAt);
+            // '~' is value and dc both set.
+            open[k] = 0;
+            for (std::size_t j = 0; j < outWords; ++j) open[k] |= (values[j] & dcsAt[j]) != 0;
+            group[k] = static_cast<std::uint32_t>(groupOf.Insert(row.data()).first);
+        }
+        groupCount = groupOf.size();
     }
     // The terms are filed by their values at a few inputs, those fixed in
     // most terms, a base-3 digit each (0, 1, 2 for '-'). A container has
@@ -336,7 +370,7 @@ void PLA::RemoveContainedTerms() {
                 runEnd[at] = at + 1 < bucketStart[bucket + 1] && filedGroup[at + 1] == filedGroup[at] ? runEnd[at + 1]
                                                                                                       : at + 1;
     }
-    std::vector<std::uint32_t> groupTerm(groupOf.size());
+    std::vector<std::uint32_t> groupTerm(groupCount);
     for (std::size_t k = n; k-- > 0;) groupTerm[group[k]] = static_cast<std::uint32_t>(k);
     // The cube of the term filed at position at contains b's.
     const auto filedContains = [&](std::uint32_t at, std::size_t b) {

@@ -197,9 +197,11 @@ TEST(PLAContainer, RemoveContainedTermsAgreesWithThePairwiseWalk) {
         int maxTerms, rounds;
     };
     std::mt19937 rng(5);
-    // The last size files the terms under eight key inputs or more, most
-    // terms copies of others with one input changed.
-    for (const Size size : {Size{3, 2, 30, 200}, Size{8, 3, 400, 20}, Size{40, 2, 300, 10}, Size{30, 3, 4000, 3}}) {
+    // The last size but one files the terms under eight key inputs or more,
+    // most terms copies of others with one input changed; the last has
+    // output rows of two words.
+    for (const Size size : {Size{3, 2, 30, 200}, Size{8, 3, 400, 20}, Size{40, 2, 300, 10}, Size{30, 3, 4000, 3},
+                            Size{6, 40, 300, 10}}) {
         SCOPED_TRACE(size.inputs);
         for (int round = 0; round < size.rounds; ++round) {
             std::vector<std::string> pool;
@@ -217,7 +219,8 @@ TEST(PLAContainer, RemoveContainedTermsAgreesWithThePairwiseWalk) {
                 } else {
                     std::string im(size.inputs, '-'), om(size.outputs, '~');
                     for (char& c : im) c = "01--"[rng() % 4];
-                    for (char& c : om) c = "01-~"[rng() % 4];
+                    // Rows of two words differ in the second only.
+                    for (std::size_t j = 0; j < om.size(); ++j) om[j] = j < 32 && om.size() > 32 ? '1' : "01-~"[rng() % 4];
                     pool.push_back(im + " " + om);
                 }
                 p.AppendTerm(term(pool.back().substr(0, size.inputs).c_str(), pool.back().substr(size.inputs + 1).c_str()));
