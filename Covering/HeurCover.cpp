@@ -54,8 +54,7 @@ bool BasicHeurCover<Id>::ownColumns() {
     const std::uint32_t n = matrix.columns();
     colEnd.resize(n);
     if (edited != nullptr) {
-        const std::span<const std::uint32_t> starts = edited->columnStarts();
-        colStart.assign(starts.begin(), starts.end());
+        colStart = edited->columnStarts().data();
         colRows = edited->editableColumnLists().data();
         for (std::uint32_t c = 0; c < n; ++c) {
             colEnd[c] = columns.present[c] ? colStart[c + 1] : colStart[c];
@@ -64,11 +63,11 @@ bool BasicHeurCover<Id>::ownColumns() {
         return true;
     }
     // Room is reserved for all, touched only as far as it fills.
-    colStart.resize(std::size_t{n} + 1);
+    copyStart.resize(std::size_t{n} + 1);
     colCopy.clear();
     colCopy.reserve(matrix.entries());
     for (std::uint32_t c = 0; c < n; ++c) {
-        colStart[c] = static_cast<std::uint32_t>(colCopy.size());
+        copyStart[c] = static_cast<std::uint32_t>(colCopy.size());
         if (columns.present[c]) {
             for (const Id r : matrix.rowsOf(c)) {
                 if (rows.present[r]) colCopy.push_back(r);
@@ -76,7 +75,8 @@ bool BasicHeurCover<Id>::ownColumns() {
         }
         colEnd[c] = static_cast<std::uint32_t>(colCopy.size());
     }
-    colStart[n] = static_cast<std::uint32_t>(colCopy.size());
+    copyStart[n] = static_cast<std::uint32_t>(colCopy.size());
+    colStart = copyStart.data();
     colRows = colCopy.data();
     return true;
 }

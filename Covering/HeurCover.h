@@ -84,11 +84,13 @@ private:
     IndexList columns;
 
     // The column lists (the rows of each column, increasing) compacted once
-    // after the essentials: in colCopy, or in the edited matrix. A column
-    // list drops removed rows as it is walked, so colEnd[c] is its current end.
+    // after the essentials: in colCopy, or in the edited matrix, whose starts
+    // serve unchanged. A column list drops removed rows as it is walked, so
+    // colEnd[c] is its current end.
     bool columnsOwned = false;
-    std::vector<std::uint32_t> colStart, colEnd;
+    std::vector<std::uint32_t> copyStart, colEnd;
     std::vector<Id> colCopy;
+    const std::uint32_t* colStart = nullptr;
     Id* colRows = nullptr;
 
     std::vector<std::uint32_t> colContrib;
