@@ -105,6 +105,10 @@ void Cover::PackRows() {
     // it is packed instead of all lists at once.
     std::vector<std::uint32_t> counts(m, 0);
     if (source.type.f) {
+        // A list made before the source lost its contained terms (a caller's
+        // consistency check, say) still holds them: every list is remade from
+        // the terms as they stand, which give the same function.
+        for (std::uint32_t i = 0; i < m; ++i) source.ReleaseListedOnSet(i);
         for (const Term& term : source.Terms()) forEachOneOutput(term, m, [&](std::uint32_t i) { ++counts[i]; });
     } else {
         for (std::uint32_t i = 0; i < m; ++i) counts[i] = static_cast<std::uint32_t>(source.getOnSet(i).size());

@@ -88,6 +88,20 @@ TEST_F(KaonAlgTest, KeepsAnOnSetTermThatAWiderTermWithAnUndefinedOutputContains)
     EXPECT_EQ(test::coverFault(result, truth), "");
 }
 
+TEST_F(KaonAlgTest, OnSetsListedBeforeTheContainedTermsGoStillCover) {
+    // The consistency check lists the on-sets while the repeated and the
+    // contained terms are still there; the run removes them before it packs
+    // the covering's rows, which must follow the terms, not the old lists
+    // (FC-Min, unlike CD-Search, leaves the lists it read in place).
+    for (const std::int32_t cdfc : {0, 50}) {
+        PLA source = makePLA(".i 1\n.o 2\n.type fd\n0 01\n1 -0\n- 1~\n0 ~~\n0 01\n.e\n");
+        const auto truth = test::truthOf(source);
+        ASSERT_TRUE(source.isConsistent());
+        const PLA result = minimise(source, {.cdfc = cdfc});
+        EXPECT_EQ(test::coverFault(result, truth), "") << "CD/FC ratio " << cdfc;
+    }
+}
+
 TEST_F(KaonAlgTest, UniversalOnSetCubeWithEmptyOffSet) {
     PLA source = makePLA(".i 2\n.o 1\n-- 1\n.e\n");
     const PLA result = minimise(source);
