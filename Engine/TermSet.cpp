@@ -7,35 +7,6 @@
 
 namespace kaon {
 
-namespace {
-
-// Mixes the words of a plane into h, the unused high bits of the last one cleared.
-std::uint64_t mixPlane(std::uint64_t h, const bitvector& plane) {
-    const std::size_t words = plane.wordCount();
-    if (words == 0) return h;
-    const std::uint32_t* w = plane.data();
-    for (std::size_t j = 0; j + 1 < words; ++j) {
-        h = (h ^ w[j]) * 0xBF58476D1CE4E5B9u;
-        h ^= h >> 31;
-    }
-    h = (h ^ (w[words - 1] & plane.lastWordMask())) * 0xBF58476D1CE4E5B9u;
-    return h ^ (h >> 31);
-}
-
-std::uint64_t hashOf(const Term& t) {
-    std::uint64_t h = 0x9E3779B97F4A7C15u;
-    h = mixPlane(h, t.values());
-    h = mixPlane(h, t.dcs());
-    h = mixPlane(h, t.omValues());
-    return mixPlane(h, t.omDCs());
-}
-
-bool sameRows(const Term& a, const Term& b) {
-    return a.values() == b.values() && a.dcs() == b.dcs() && a.omValues() == b.omValues() && a.omDCs() == b.omDCs();
-}
-
-}  // namespace
-
 void TermSet::Reset(PLA& pla) {
     target = &pla;
     count = 0;
@@ -59,8 +30,8 @@ void TermSet::checkWidth(const Term& t) {
 
 std::size_t TermSet::slotOf(const Term& t) const {
     const std::size_t mask = slots.size() - 1;
-    std::size_t at = static_cast<std::size_t>(hashOf(t)) & mask;
-    while (slots[at] != nullptr && !sameRows(*slots[at], t)) at = (at + 1) & mask;
+    std::size_t at = static_cast<std::size_t>(t.rowsHash()) & mask;
+    while (slots[at] != nullptr && !slots[at]->sameRows(t)) at = (at + 1) & mask;
     return at;
 }
 
@@ -72,7 +43,7 @@ void TermSet::hold(std::size_t slot, const Term* t) {
     const std::size_t mask = slots.size() - 1;
     for (const Term* h : old) {
         if (h == nullptr) continue;
-        std::size_t at = static_cast<std::size_t>(hashOf(*h)) & mask;
+        std::size_t at = static_cast<std::size_t>(h->rowsHash()) & mask;
         while (slots[at] != nullptr) at = (at + 1) & mask;
         slots[at] = h;
     }

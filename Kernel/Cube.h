@@ -120,6 +120,18 @@ public:
     // For every output where this term is not '~' the other has the same
     // character, and this cube contains the other's cube.
     bool contains(const Term& other) const;
+    // The same input and output rows.
+    bool sameRows(const Term& other) const noexcept {
+        return values() == other.values() && dcs() == other.dcs() && omValueBits == other.omValueBits &&
+               omDCBits == other.omDCBits;
+    }
+    // A hash of the rows, alike for terms with the same rows: for the tables
+    // that find repeated terms, inline as their probes are.
+    std::uint64_t rowsHash() const noexcept {
+        // Each character has its own pair of bits, so equal rows are equal
+        // planes; the bits past a plane's end are not part of it.
+        return mixPlane(mixPlane(mixPlane(mixPlane(0x9E3779B97F4A7C15u, values()), dcs()), omValueBits), omDCBits);
+    }
 
     // Working fields of the covering, on pool and result terms only (the
     // per-output sets hold many cubes and never need them): the rows of the
@@ -131,6 +143,19 @@ public:
     std::uint32_t coverAt = 0;
 
 private:
+    // Mixes the words of a plane into h, the unused high bits of the last one cleared.
+    static std::uint64_t mixPlane(std::uint64_t h, const bitvector& plane) noexcept {
+        const std::size_t words = plane.wordCount();
+        if (words == 0) return h;
+        const auto mix = [&h](bitvector::word_type word) {
+            h = (h ^ word) * 0xBF58476D1CE4E5B9u;
+            h ^= h >> 31;
+        };
+        for (std::size_t j = 0; j + 1 < words; ++j) mix(plane.data()[j]);
+        mix(plane.data()[words - 1] & plane.lastWordMask());
+        return h;
+    }
+
     // Output i as value + 2 * dc.
     unsigned omBits(std::uint32_t i) const noexcept {
         const std::uint32_t w = i / bitvector::wordBits;

@@ -195,23 +195,6 @@ bool findOutput(const Term& t, Pick pick, Visit visit) {
 std::uint32_t onesOf(std::uint32_t value, std::uint32_t dc) { return value & ~dc; }
 std::uint32_t zerosOf(std::uint32_t value, std::uint32_t dc) { return ~(value | dc); }
 
-// Equal rows hash alike: each character has its own pair of bits.
-std::size_t rowsHash(const Term& t) noexcept {
-    std::uint64_t h = 0x9E3779B97F4A7C15u;
-    for (const bitvector* v : {&t.values(), &t.dcs(), &t.omValues(), &t.omDCs()}) {
-        const std::size_t words = v->wordCount();
-        for (std::size_t w = 0; w < words; ++w) {
-            h = (h ^ (w + 1 == words ? v->data()[w] & v->lastWordMask() : v->data()[w])) * 0xBF58476D1CE4E5B9u;
-            h ^= h >> 31;
-        }
-    }
-    return static_cast<std::size_t>(h);
-}
-
-bool sameRows(const Term& a, const Term& b) noexcept {
-    return a.values() == b.values() && a.dcs() == b.dcs() && a.omValues() == b.omValues() && a.omDCs() == b.omDCs();
-}
-
 // Writes the plane as words words, those past its end and its bits past the
 // last one cleared, so that equal planes write equal words; returns the end.
 std::uint32_t* putPlane(const bitvector& v, std::size_t words, std::uint32_t* out) noexcept {
@@ -239,8 +222,8 @@ void PLA::RemoveContainedTerms() {
         std::size_t kept = 0;
         auto it = terms.begin();
         for (std::size_t k = 0; k < term.size(); ++k) {
-            std::size_t at = rowsHash(*term[k]) & mask;
-            while (slots[at] != 0 && !sameRows(*term[slots[at] - 1], *term[k])) at = (at + 1) & mask;
+            std::size_t at = static_cast<std::size_t>(term[k]->rowsHash()) & mask;
+            while (slots[at] != 0 && !term[slots[at] - 1]->sameRows(*term[k])) at = (at + 1) & mask;
             if (slots[at] != 0) {
                 it = DeleteTerm(it);
                 continue;
