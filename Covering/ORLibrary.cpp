@@ -1,6 +1,5 @@
 #include "Covering/ORLibrary.h"
 
-#include <cctype>
 #include <fstream>
 #include <istream>
 #include <limits>
@@ -8,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Kernel/Ascii.h"
 #include "Kernel/Exceptions.h"
 
 namespace kaon {
@@ -28,14 +28,14 @@ public:
     std::optional<std::int64_t> next() {
         std::int64_t skipped = 0;
         int ch = in.get();
-        while (ch != EOF && std::isspace(ch)) {
+        while (ch != EOF && isSpace(static_cast<char>(ch))) {
             if (ch == '\n') ++skipped;
             ch = in.get();
         }
         if (ch == EOF) return std::nullopt;
         line += skipped;
         std::string text;
-        while (ch != EOF && !std::isspace(ch)) {
+        while (ch != EOF && !isSpace(static_cast<char>(ch))) {
             if (text.size() < 24) text += static_cast<char>(ch);
             ch = in.get();
         }
@@ -44,7 +44,7 @@ public:
         if (i == text.size()) fail("not an integer: '" + text + "'");
         std::int64_t value = 0;
         for (; i < text.size(); ++i) {
-            if (!std::isdigit(static_cast<unsigned char>(text[i]))) fail("not an integer: '" + text + "'");
+            if (!isDigit(text[i])) fail("not an integer: '" + text + "'");
             if (value > (std::numeric_limits<std::int32_t>::max() - (text[i] - '0')) / 10) {
                 fail("number too large: '" + text + "'");
             }

@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <cstdio>
@@ -32,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Kernel/Ascii.h"
 #include "Kernel/Exceptions.h"
 #include "Kernel/PLAFile.h"
 
@@ -77,7 +77,7 @@ struct Count {
 
 Count parseCount(std::string_view text, std::int64_t limit) {
     std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    while (i < text.size() && isSpace(text[i])) ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     Count n;

@@ -16,11 +16,11 @@
 
 #include "Kernel/VHDL.h"
 
-#include <cctype>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "Kernel/Ascii.h"
 #include "Kernel/Exceptions.h"
 #include "Kernel/HDLNames.h"
 
@@ -71,7 +71,7 @@ bool isBasicIdentifier(const std::string& s) {
 
 std::string lower(const std::string& s) {
     std::string r = s;
-    for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : r) c = toLower(c);
     return r;
 }
 

@@ -11,7 +11,6 @@
 // error, so that kaon can stand in a pipe. The result reaches its file
 // through a temporary file renamed over it, so an interrupted or failed run
 // leaves an earlier result as it was.
-#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cstdint>
@@ -25,6 +24,7 @@
 
 #include "Engine/ExactMin.h"
 #include "Engine/KaonAlg.h"
+#include "Kernel/Ascii.h"
 #include "Kernel/CpuTime.h"
 #include "Kernel/Exceptions.h"
 #include "Kernel/FileReplacement.h"
@@ -118,11 +118,11 @@ struct Settings {
 // 0 without digits), saturating instead of overflowing.
 std::int32_t toInt(const std::string& text) {
     std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    while (i < text.size() && kaon::isSpace(text[i])) ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     std::int64_t value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    for (; i < text.size() && kaon::isDigit(text[i]); ++i) {
         value = value * 10 + (text[i] - '0');
         if (value > std::int64_t{INT_MAX} + 1) value = std::int64_t{INT_MAX} + 1;
     }
@@ -135,7 +135,7 @@ bool isWholeNumber(const std::string& text) {
     std::size_t i = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
     if (i == text.size()) return false;
     for (; i < text.size(); ++i)
-        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+        if (!kaon::isDigit(text[i])) return false;
     return true;
 }
 
@@ -266,7 +266,7 @@ std::string extensionOf(const std::string& name) {
 }
 
 std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s) c = kaon::toLower(c);
     return s;
 }
 
