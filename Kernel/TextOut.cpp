@@ -3,6 +3,7 @@
 #include <charconv>
 #include <memory>
 
+#include "Kernel/Decimal.h"
 #include "Kernel/Exceptions.h"
 
 namespace kaon {
@@ -37,11 +38,7 @@ TextOut& TextOut::putUnsigned(unsigned long long value) {
     return *this << std::string_view(digits, static_cast<std::size_t>(end - digits));
 }
 
-TextOut& TextOut::operator<<(double value) {
-    char digits[32];
-    const int n = std::snprintf(digits, sizeof digits, "%g", value);
-    return *this << std::string_view(digits, n > 0 ? static_cast<std::size_t>(n) : 0);
-}
+TextOut& TextOut::operator<<(double value) { return *this << FormatG(value); }
 
 bool TextOut::flush() {
     if (file) std::fflush(file);
