@@ -1,10 +1,14 @@
-/* Written by scripts/hot-text.py from default runs on 154 files: the
-   438 functions they enter (420683 bytes), ahead of the rest of the text,
-   so that a run maps as few of its pages as it can. */
+/* Written by scripts/hot-text.py from default runs on 154 files.
+   The code they enter (431 functions, 392715 bytes) goes ahead of the rest
+   of the text; all strings and constants, and the other read-only data
+   they read (4585 bytes), after the rest of the read-only data, in one
+   64 KB window with the start of the unwind tables, which every run
+   reads: a run maps as few of the program's pages as it can. */
 SECTIONS
 {
   .text.hot :
   {
+    KEEP (*(SORT_NONE(.fini)))
     *(.text._ZN12_GLOBAL__N_112printProfileEv)
     *(.text._ZN12_GLOBAL__N_115toStandardErrorERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZN12_GLOBAL__N_13runEiPPc)
@@ -107,7 +111,6 @@ SECTIONS
     *libc.a:clock_gettime.o(.text)
     *libc.a:close_nocancel.o(.text)
     *libc.a:ctype-info.o(.text)
-    *libc.a:ctype.o(.text)
     *libc.a:cxa_atexit.o(.text)
     *libc.a:dl-debug.o(.text)
     *libc.a:dl-early_allocate.o(.text)
@@ -231,6 +234,7 @@ SECTIONS
     *(.text._ZN12_GLOBAL__N_15writeERN4kaon7TextOutERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERNS0_3PLAE)
     *(.text._ZN4kaon11RecentCubes14FindContainingERKNS_7CubeStdE)
     *(.text._ZN4kaon12SettledCubesC2Ejj)
+    *(.text._ZN4kaon12_GLOBAL__N_111multiplyAddERSt6vectorIjSaIjEEjj)
     *(.text._ZN4kaon12_GLOBAL__N_112writeThroughERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEPKcRKSt8functionIFvRNS_7TextOutEEE.isra.0)
     *(.text._ZN4kaon12_GLOBAL__N_115requireSolutionIjEEvRKNS_14BasicCovMatrixIT_EERKSt6vectorIiSaIiEE)
     *(.text._ZN4kaon12_GLOBAL__N_15rowOfERKNS_9bitvectorES3_RKSt5arrayIS4_IcLm4EELm256EE)
@@ -294,6 +298,7 @@ SECTIONS
     *(.text._ZN4kaon7CubeStd8setLit_0Ej)
     *(.text._ZN4kaon7CubeStd8setLit_1Ej)
     *(.text._ZN4kaon7CubeStd9setLit_dcEj)
+    *(.text._ZN4kaon7FormatGB5cxx11Ed)
     *(.text._ZN4kaon7TermSet4holdEmPKNS_4TermE)
     *(.text._ZN4kaon7TermSet5ResetERNS_3PLAE)
     *(.text._ZN4kaon7TextOut11putUnsignedEy)
@@ -326,24 +331,16 @@ SECTIONS
     *(.text._ZNSt6vectorIN4kaon5SoPLAESaIS1_EE14_M_move_assignEOS3_St17integral_constantIbLb1EE.isra.0)
     *(.text._ZNSt6vectorIN4kaon5SoPLAESaIS1_EED2Ev)
     *(.text._ZNSt6vectorINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEESaIS5_EEaSERKS7_.isra.0)
+    *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE7replaceEmmPKcm)
     *(.text._ZNSt8__detail15_List_node_base11_M_transferEPS0_S1_)
     *(.text._ZSt16__introsort_loopIN9__gnu_cxx17__normal_iteratorIPSt4pairIjjESt6vectorIS3_SaIS3_EEEElNS0_5__ops15_Iter_less_iterEEvT_SB_T0_T1_.isra.0)
     *(.text._ZSt16__introsort_loopIN9__gnu_cxx17__normal_iteratorIPjSt6vectorIjSaIjEEEElNS0_5__ops15_Iter_comp_iterIZN4kaon8CDSearch11IndexOffSetEvEUljjE0_EEEvT_SD_T0_T1_)
     *libc.a:access.o(.text)
-    *libc.a:alloca_cutoff.o(.text)
-    *libc.a:dbl2mpn.o(.text)
     *libc.a:lseek64.o(.text)
-    *libc.a:lshift.o(.text)
-    *libc.a:mul.o(.text)
-    *libc.a:mul_1.o(.text)
-    *libc.a:printf_fp.o(.text)
     *libc.a:rename.o(.text)
-    *libc.a:rshift.o(.text)
-    *libc.a:snprintf.o(.text)
-    *libc.a:strchrnul-evex.o(.text.evex)
-    *libc.a:strops.o(.text)
-    *libc.a:vfprintf-internal.o(.text)
-    *libc.a:vsnprintf.o(.text)
+    *libc.a:s_frexp.o(.text)
+    *libc.a:s_ldexp.o(.text)
+    *libc.a:s_scalbn.o(.text)
     *(.text._ZN4kaon5SoPLA6SpliceERS0_)
     *(.text._ZN4kaon7CubeStdC2Ej)
     *(.text._ZNK4kaon12_GLOBAL__N_16Engine13exportResultsERKSt6vectorIjSaIjEE)
@@ -445,3 +442,25 @@ SECTIONS
   }
 }
 INSERT BEFORE .text;
+SECTIONS
+{
+  .rodata.hot ALIGN(0x10000) :
+  {
+    *(.rodata.str* .rodata.cst* .rodata.*.str*)
+    *(.rodata._ZN12_GLOBAL__N_13runEiPPc)
+    *(.rodata._ZN4kaon12_GLOBAL__N_16Reader12inputLiteralE)
+    *(.rodata._ZN4kaon12_GLOBAL__N_16Reader3rowERNS0_6TokensESt17basic_string_viewIcSt11char_traitsIcEE)
+    *(.rodata._ZN4kaon12_GLOBAL__N_1L10inputQuadsE)
+    *(.rodata._ZN4kaon12_GLOBAL__N_1L11outputQuadsE)
+    *(.rodata._ZN4kaon9profiling10printTableERNS_7TextOutE)
+    *(.rodata._ZTSZN4kaon8ExactMin8fallbackEvEUlRNS_7TextOutEE_)
+    *(.rodata._ZZNSt8__detail18__to_chars_10_implImEEvPcjT_E8__digits)
+    *libc.a:dl-load.o(.rodata)
+    *libc.a:fileops.o(.rodata)
+    *libc.a:libc-start.o(.rodata)
+    *libc.a:malloc.o(.rodata)
+    *libc.a:sysconf.o(.rodata)
+    *libc.a:varshift.o(.rodata)
+  }
+}
+INSERT AFTER .rodata;
