@@ -10,8 +10,7 @@ namespace kaon {
 void TermSet::Reset(PLA& pla) {
     target = &pla;
     count = 0;
-    // At most half full, so that a probe ends soon.
-    slots.assign(std::bit_ceil(std::max<std::size_t>(16, 2 * pla.size())), nullptr);
+    slots.assign(std::bit_ceil(std::max<std::size_t>(16, pla.size() + pla.size() / 3 + 1)), nullptr);
     for (const Term& t : pla.Terms()) {
         checkWidth(t);
         const std::size_t at = slotOf(t);
@@ -37,7 +36,7 @@ std::size_t TermSet::slotOf(const Term& t) const {
 
 void TermSet::hold(std::size_t slot, const Term* t) {
     slots[slot] = t;
-    if (2 * ++count <= slots.size()) return;
+    if (4 * ++count <= 3 * slots.size()) return;
     std::vector<const Term*> old(2 * slots.size(), nullptr);
     old.swap(slots);
     const std::size_t mask = slots.size() - 1;

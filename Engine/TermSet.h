@@ -36,7 +36,9 @@ private:
     PLA* target = nullptr;
     std::uint32_t nInputs = 0, nOutputs = 0;  // the width of the terms held
     std::size_t count = 0;
-    std::vector<const Term*> slots;  // nullptr for free; a power of two long, at most half full
+    // nullptr for free; a power of two long, at most three quarters full: the
+    // table is a large part of the expansion's peak, and the probes stay short.
+    std::vector<const Term*> slots;
 };
 
 }  // namespace kaon

@@ -217,7 +217,8 @@ void PLA::RemoveContainedTerms() {
     term.reserve(terms.size());
     for (Term& t : terms) term.push_back(&t);
     {
-        std::vector<std::uint32_t> slots(std::bit_ceil(2 * term.size()), 0);
+        // At most three quarters full: the table comes on top of the pool.
+        std::vector<std::uint32_t> slots(std::bit_ceil(term.size() + term.size() / 3 + 1), 0);
         const std::size_t mask = slots.size() - 1;
         std::size_t kept = 0;
         auto it = terms.begin();
