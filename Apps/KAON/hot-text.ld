@@ -1,5 +1,5 @@
 /* Written by scripts/hot-text.py from default runs on 154 files: the
-   438 functions they enter (420683 bytes), ahead of the rest of the text,
+   438 functions they enter (420846 bytes), ahead of the rest of the text,
    so that a run maps as few of its pages as it can. */
 SECTIONS
 {
@@ -281,7 +281,7 @@ SECTIONS
     *(.text._ZN4kaon5Cover13Sparse_outputERNS_3PLAE)
     *(.text._ZN4kaon5Cover14SolveOwnMatrixItEESt6vectorIiSaIiEERNS_14BasicCovMatrixIT_EE)
     *(.text._ZN4kaon5Cover15recordSolveTimeEf)
-    *(.text._ZN4kaon5Cover15removeDominatedItEEvv)
+    *(.text._ZN4kaon5Cover15removeDominatedIttEEvv)
     *(.text._ZN4kaon5Cover18disconnectUnchosenERNS_3PLAEjRKNS_14BasicCovMatrixIjEERSt6vectorIhSaIhEESA_)
     *(.text._ZN4kaon5Cover19ComputeCoverVectorsEv)
     *(.text._ZN4kaon5Cover19ResolveUndefOutputsEv)
