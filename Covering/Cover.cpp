@@ -419,11 +419,7 @@ void Cover::removeDominated() {
     const auto n = static_cast<std::uint32_t>(pool.size());
     std::vector<PLA::iterator> term;
     term.reserve(n);
-    std::vector<std::int32_t> dc(n);
-    for (auto it = pool.Terms().begin(); it != pool.Terms().end(); ++it) {
-        dc[term.size()] = it->countDc();
-        term.push_back(it);
-    }
+    for (auto it = pool.Terms().begin(); it != pool.Terms().end(); ++it) term.push_back(it);
     // The only terms that can cover a term are those through its row of
     // fewest terms (its rare row). The terms containing a row, in pool order,
     // are listed for the rare rows alone: the least held rows, so the lists
@@ -462,7 +458,12 @@ void Cover::removeDominated() {
     // with more don't cares, or as many and comes first. Terms that cover
     // no row go unless every term is such: then the one those rules prefer
     // stays.
-    const auto preferred = [&](std::uint32_t y, std::uint32_t x) { return dc[y] > dc[x] || (dc[y] == dc[x] && y < x); };
+    // The counts of don't cares are asked for only between terms of as many rows.
+    const auto preferred = [&](std::uint32_t y, std::uint32_t x) {
+        const std::int32_t dcY = term[y]->countDc();
+        const std::int32_t dcX = term[x]->countDc();
+        return dcY > dcX || (dcY == dcX && y < x);
+    };
     std::vector<std::uint8_t> deleted(n, 0);
     std::uint32_t kept = n;
     for (std::uint32_t x = 0; x < n; ++x) {
