@@ -398,23 +398,28 @@ void Cover::RemoveDominatedTerms() {
     // The covering that follows reads only the vectors: the packed rows
     // would stand beside the dominance's lists.
     releaseRows();
+    // Term numbers are 16 bits wide where every term fits: the lists of
+    // holders are the step's largest block.
+    const bool narrowTerms = pool.size() <= kNarrowIds;
     if (narrowRows) {
-        removeDominated<std::uint16_t>();
+        if (narrowTerms) {
+            removeDominated<std::uint16_t, std::uint16_t>();
+        } else {
+            removeDominated<std::uint16_t, std::uint32_t>();
+        }
+    } else if (narrowTerms) {
+        removeDominated<std::uint32_t, std::uint16_t>();
     } else {
-        removeDominated<std::uint32_t>();
+        removeDominated<std::uint32_t, std::uint32_t>();
     }
 }
 
-template <typename Stored>
+template <typename Stored, typename TermId>
 void Cover::removeDominated() {
     const auto n = static_cast<std::uint32_t>(pool.size());
     std::vector<PLA::iterator> term;
     term.reserve(n);
-    std::vector<std::int32_t> dc(n);
-    for (auto it = pool.Terms().begin(); it != pool.Terms().end(); ++it) {
-        dc[term.size()] = it->countDc();
-        term.push_back(it);
-    }
+    for (auto it = pool.Terms().begin(); it != pool.Terms().end(); ++it) term.push_back(it);
     // The only terms that can cover a term are those through its row of
     // fewest terms (its rare row). The terms containing a row, in pool order,
     // are listed for the rare rows alone: the least held rows, so the lists
@@ -426,33 +431,39 @@ void Cover::removeDominated() {
         for (const Stored r : storedRows<Stored>(*t)) ++holderCount[r];
         anyRows = anyRows || t->coverCount != 0;
     }
-    std::vector<std::uint32_t> rare(n, 0);
+    std::vector<Stored> rare(n, 0);
     std::vector<std::uint32_t> holderStart(std::size_t{rows} + 1, 0);
     for (std::uint32_t k = 0; k < n; ++k) {
         const std::span<const Stored> mine = storedRows<Stored>(*term[k]);
         if (mine.empty()) continue;
         rare[k] = *std::min_element(mine.begin(), mine.end(),
                                     [&](std::uint32_t p, std::uint32_t q) { return holderCount[p] < holderCount[q]; });
-        holderStart[rare[k] + 1] = holderCount[rare[k]];
+        holderStart[std::size_t{rare[k]} + 1] = holderCount[rare[k]];
     }
     for (std::uint32_t r = 0; r < rows; ++r) holderStart[r + 1] += holderStart[r];
-    std::vector<std::uint32_t> holders(holderStart[rows]);
+    std::vector<TermId> holders(holderStart[rows]);
     {
         // The counts are spent: their room serves as the fill pointers.
         std::vector<std::uint32_t>& fill = holderCount;
         std::copy(holderStart.begin(), holderStart.end() - 1, fill.begin());
         for (std::uint32_t k = 0; k < n; ++k) {
             for (const Stored r : storedRows<Stored>(*term[k])) {
-                if (holderStart[r + 1] != holderStart[r]) holders[fill[r]++] = k;
+                if (holderStart[r + 1] != holderStart[r]) holders[fill[r]++] = static_cast<TermId>(k);
             }
         }
     }
+    std::vector<std::uint32_t>().swap(holderCount);
 
     // A term goes when another covers its rows and more, or the same rows
     // with more don't cares, or as many and comes first. Terms that cover
     // no row go unless every term is such: then the one those rules prefer
     // stays.
-    const auto preferred = [&](std::uint32_t y, std::uint32_t x) { return dc[y] > dc[x] || (dc[y] == dc[x] && y < x); };
+    // The counts of don't cares are asked for only between terms of as many rows.
+    const auto preferred = [&](std::uint32_t y, std::uint32_t x) {
+        const std::int32_t dcY = term[y]->countDc();
+        const std::int32_t dcX = term[x]->countDc();
+        return dcY > dcX || (dcY == dcX && y < x);
+    };
     std::vector<std::uint8_t> deleted(n, 0);
     std::uint32_t kept = n;
     for (std::uint32_t x = 0; x < n; ++x) {

@@ -68,8 +68,9 @@ private:
     std::vector<std::vector<Id>>& chunksOf() noexcept;
     template <typename Id>
     std::span<const Id> storedRows(const Term& term) noexcept;
-    // The steps that read the stored rows, for the width they are stored in.
-    template <typename Stored>
+    // The steps that read the stored rows, for the width they are stored in
+    // (and the dominance for the width of the pool's term numbers).
+    template <typename Stored, typename TermId>
     void removeDominated();
     template <typename Stored>
     void sparseOutput(PLA& result);
