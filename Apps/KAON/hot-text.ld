@@ -1,7 +1,7 @@
 /* Written by scripts/hot-text.py from default runs on 154 files.
-   The code they enter (431 functions, 392715 bytes) goes ahead of the rest
+   The code they enter (431 functions, 392942 bytes) goes ahead of the rest
    of the text; all strings and constants, and the other read-only data
-   they read (4585 bytes), after the rest of the read-only data, in one
+   they read (4538 bytes), after the rest of the read-only data, in one
    64 KB window with the start of the unwind tables, which every run
    reads: a run maps as few of the program's pages as it can. */
 SECTIONS
@@ -285,7 +285,7 @@ SECTIONS
     *(.text._ZN4kaon5Cover13Sparse_outputERNS_3PLAE)
     *(.text._ZN4kaon5Cover14SolveOwnMatrixItEESt6vectorIiSaIiEERNS_14BasicCovMatrixIT_EE)
     *(.text._ZN4kaon5Cover15recordSolveTimeEf)
-    *(.text._ZN4kaon5Cover15removeDominatedItEEvv)
+    *(.text._ZN4kaon5Cover15removeDominatedIttEEvv)
     *(.text._ZN4kaon5Cover18disconnectUnchosenERNS_3PLAEjRKNS_14BasicCovMatrixIjEERSt6vectorIhSaIhEESA_)
     *(.text._ZN4kaon5Cover19ComputeCoverVectorsEv)
     *(.text._ZN4kaon5Cover19ResolveUndefOutputsEv)
@@ -453,7 +453,6 @@ SECTIONS
     *(.rodata._ZN4kaon12_GLOBAL__N_1L10inputQuadsE)
     *(.rodata._ZN4kaon12_GLOBAL__N_1L11outputQuadsE)
     *(.rodata._ZN4kaon9profiling10printTableERNS_7TextOutE)
-    *(.rodata._ZTSZN4kaon8ExactMin8fallbackEvEUlRNS_7TextOutEE_)
     *(.rodata._ZZNSt8__detail18__to_chars_10_implImEEvPcjT_E8__digits)
     *libc.a:dl-load.o(.rodata)
     *libc.a:fileops.o(.rodata)
