@@ -556,7 +556,13 @@ PLA Cover::solveWhole() {
     chunksOf<Stored>() = std::vector<std::vector<Stored>>();
     // The pool's places in the chunks are gone.
     for (Term& term : pool.Terms()) term.coverKnown = false;
-    BasicCovMatrix<Id> matrix(outputRowStart[source.nOutputs], std::move(start), std::move(ids));
+    // The default heuristic builds the row lists of what its essentials
+    // leave, often half the entries, where the full lists would stand
+    // beside the column lists.
+    const std::uint32_t nRows = outputRowStart[source.nOutputs];
+    BasicCovMatrix<Id> matrix = method == 0 ? BasicCovMatrix<Id>(nRows, std::move(start), std::move(ids),
+                                                                 typename BasicCovMatrix<Id>::ColumnListsOnly{})
+                                            : BasicCovMatrix<Id>(nRows, std::move(start), std::move(ids));
     matrix.costs = std::move(costs);
 
     const float solveStart = ProcessCpuSeconds();
@@ -664,8 +670,9 @@ std::vector<std::int32_t> Cover::SolveMatrix(const CovMatrix& matrix) {
 template <typename Id>
 std::vector<std::int32_t> Cover::SolveOwnMatrix(BasicCovMatrix<Id>& matrix) {
     // The default heuristic gets no limits and no check of coverability, as
-    // through SolveMatrix, but works on the matrix's own column lists: the
-    // whole-function matrix is the covering's largest block.
+    // through SolveMatrix, but works on the matrix's own column lists (and
+    // without its row lists): the whole-function matrix is the covering's
+    // largest block.
     if constexpr (std::is_same_v<Id, std::uint32_t>) {
         if (method != 0) return SolveMatrix(matrix);
     }
