@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <span>
 #include <utility>
 
@@ -136,15 +137,18 @@ void BasicHeurCover<Id>::markEssentialsByColumns() {
 }
 
 template <typename Id>
-void BasicHeurCover<Id>::buildRowLists(const std::uint32_t* counts) {
+void BasicHeurCover<Id>::buildRowLists(std::vector<std::uint32_t> counts) {
     if (matrix.hasRowLists() || !rowStart.empty()) return;
     // By counting over the columns in order, so each row's columns are
     // increasing; the starts serve as the fill pointers and are shifted back.
     const std::uint32_t n = matrix.rows();
-    rowStart.assign(std::size_t{n} + 1, 0);
-    if (counts != nullptr) {
-        std::copy(counts, counts + n, rowStart.begin() + 1);
+    const bool counted = !counts.empty();
+    if (counted) {
+        // The lists, the largest block, first, so that they take the widest hole.
+        rowColumns.resize(std::accumulate(counts.begin(), counts.end(), std::size_t{0}));
+        rowStart = std::move(counts);
     } else {
+        rowStart.assign(std::size_t{n} + 1, 0);
         for (std::uint32_t c = columns.begin(); c != columns.end(); c = columns.next[c]) {
             for (const Id r : rowsLeft(c)) {
                 if (rows.present[r]) ++rowStart[r + 1];
@@ -155,7 +159,7 @@ void BasicHeurCover<Id>::buildRowLists(const std::uint32_t* counts) {
     rowColumns.resize(rowStart[n]);
     for (std::uint32_t c = columns.begin(); c != columns.end(); c = columns.next[c]) {
         for (const Id r : rowsLeft(c)) {
-            if (counts != nullptr || rows.present[r]) rowColumns[rowStart[r]++] = static_cast<Id>(c);
+            if (counted || rows.present[r]) rowColumns[rowStart[r]++] = static_cast<Id>(c);
         }
     }
     for (std::uint32_t r = n; r > 0; --r) rowStart[r] = rowStart[r - 1];
@@ -191,17 +195,24 @@ bool BasicHeurCover<Id>::ColDominanceRemoval() {
     // first stays). Only the columns through its row of fewest columns can
     // cover a column, so it is compared with those alone, on the compacted
     // lists: no table is built.
-    // Per row, the remaining columns covering it; local, so that its room is
-    // free for the contributions the selection steps count next. They are
-    // the lengths of the row lists of the remaining problem.
-    std::vector<std::uint32_t> covering(matrix.rows(), 0);
+    // Per row, the remaining columns covering it, row r's at covering[r + 1]:
+    // the lengths of the row lists of the remaining problem, whose starts
+    // they become where the matrix has none. Else not kept, so that their
+    // room is free for the contributions the selection steps count next.
+    std::vector<std::uint32_t> covering(std::size_t{matrix.rows()} + 1, 0);
     bool anyRows = false;
     for (std::uint32_t c = columns.begin(); c != columns.end(); c = columns.next[c]) {
         if (!compacted) compactColumn(c);
         anyRows = anyRows || colStart[c] != colEnd[c];
-        for (std::uint32_t k = colStart[c]; k < colEnd[c]; ++k) ++covering[colRows[k]];
+        for (std::uint32_t k = colStart[c]; k < colEnd[c]; ++k) ++covering[colRows[k] + 1];
     }
-    buildRowLists(covering.data());
+    std::vector<Id> rare(matrix.columns(), 0);
+    for (std::uint32_t x = columns.begin(); x != columns.end(); x = columns.next[x]) {
+        if (colStart[x] == colEnd[x]) continue;
+        rare[x] = *std::min_element(colRows + colStart[x], colRows + colEnd[x],
+                                    [&](std::uint32_t p, std::uint32_t q) { return covering[p + 1] < covering[q + 1]; });
+    }
+    buildRowLists(std::move(covering));
     dominated.assign(matrix.columns(), 0);
     bool keptEmpty = anyRows;
     for (std::uint32_t x = columns.begin(); x != columns.end(); x = columns.next[x]) {
@@ -212,11 +223,8 @@ bool BasicHeurCover<Id>::ColDominanceRemoval() {
             keptEmpty = true;
             continue;
         }
-        const std::uint32_t rare = *std::min_element(first, last, [&](std::uint32_t p, std::uint32_t q) {
-            return covering[p] < covering[q];
-        });
         const std::size_t size = colEnd[x] - colStart[x];
-        for (const std::uint32_t y : columnsOf(rare)) {
+        for (const std::uint32_t y : columnsOf(rare[x])) {
             if (y == x || !columns.present[y]) continue;
             const std::size_t other = colEnd[y] - colStart[y];
             if (other < size || (other == size && y > x)) continue;
@@ -241,9 +249,10 @@ bool BasicHeurCover<Id>::ColDominanceRemoval() {
 
 template <typename Id>
 void BasicHeurCover<Id>::ComputeContributions() {
-    buildRowLists(nullptr);
-    colContrib.assign(matrix.columns(), 0);
+    buildRowLists({});
+    // The larger first, so that it takes the wider hole.
     rowContrib.assign(matrix.rows(), 0);
+    colContrib.assign(matrix.columns(), 0);
     for (std::uint32_t r = rows.begin(); r != rows.end(); r = rows.next[r]) {
         for (const std::uint32_t c : columnsOf(r)) {
             if (columns.present[c]) {

@@ -81,9 +81,9 @@ private:
     // Essentials on a matrix without row lists: counted over the column lists.
     void markEssentialsByColumns();
     // The row lists of the remaining problem, on a matrix without them;
-    // once. counts: the length of every row's list, the column lists then
-    // compact, or null to count them.
-    void buildRowLists(const std::uint32_t* counts);
+    // once. counts: row r's length at counts[r + 1], the column lists then
+    // compact, or none to count them.
+    void buildRowLists(std::vector<std::uint32_t> counts);
     // The columns covering a row, removed ones among them.
     std::span<const Id> columnsOf(std::uint32_t row) const noexcept;
 

@@ -1,5 +1,5 @@
 /* Written by scripts/hot-text.py from default runs on 154 files: the
-   442 functions they enter (427968 bytes), ahead of the rest of the text,
+   443 functions they enter (430931 bytes), ahead of the rest of the text,
    so that a run maps as few of its pages as it can. */
 SECTIONS
 {
@@ -269,6 +269,7 @@ SECTIONS
     *(.text._ZN4kaon3PLA8TakeTermERS0_St14_List_iteratorINS_4TermEE)
     *(.text._ZN4kaon3PLAaSEOS0_.isra.0)
     *(.text._ZN4kaon4Term7setOM_1Ej)
+    *(.text._ZN4kaon5Cover10packChunksItEEvv)
     *(.text._ZN4kaon5Cover10solveWholeIttEENS_3PLAEv)
     *(.text._ZN4kaon5Cover11SolveMatrixERKNS_14BasicCovMatrixIjEE)
     *(.text._ZN4kaon5Cover11chosenTermsERKSt6vectorIiSaIiEE)
@@ -381,7 +382,7 @@ SECTIONS
     *libc.a:rand.o(.text)
     *(.text._ZN4kaon14BasicHeurCoverItE10ownColumnsEv)
     *(.text._ZN4kaon14BasicHeurCoverItE12RemoveColumnEj)
-    *(.text._ZN4kaon14BasicHeurCoverItE13buildRowListsEPKj)
+    *(.text._ZN4kaon14BasicHeurCoverItE13buildRowListsESt6vectorIjSaIjEE)
     *(.text._ZN4kaon14BasicHeurCoverItE13compactColumnEj)
     *(.text._ZN4kaon14BasicHeurCoverItE13restoreColumnEj)
     *(.text._ZN4kaon14BasicHeurCoverItE17MCLC_SelectColumnEv)
@@ -389,7 +390,7 @@ SECTIONS
     *(.text._ZSt12__move_mergeIPjN9__gnu_cxx17__normal_iteratorIS0_St6vectorIjSaIjEEEENS1_5__ops15_Iter_comp_iterIZN4kaon3PLA20RemoveContainedTermsEvEUljjE0_EEET0_T_SE_SE_SE_SD_T1_)
     *(.text._ZN4kaon14BasicHeurCoverIjE10ownColumnsEv)
     *(.text._ZN4kaon14BasicHeurCoverIjE12RemoveColumnEj)
-    *(.text._ZN4kaon14BasicHeurCoverIjE13buildRowListsEPKj)
+    *(.text._ZN4kaon14BasicHeurCoverIjE13buildRowListsESt6vectorIjSaIjEE)
     *(.text._ZN4kaon14BasicHeurCoverIjE17MCLC_SelectColumnEv)
     *(.text._ZN4kaon14BasicHeurCoverIjE20ComputeContributionsEv)
     *(.text._ZSt16__introsort_loopIPtlN9__gnu_cxx5__ops15_Iter_less_iterEEvT_S4_T0_T1_.isra.0)
