@@ -494,9 +494,12 @@ PLA Cover::Run() {
     releaseRows();
     pool.BuildIndex();
     // The default heuristic takes the matrix of narrow ids where the rows
-    // and the columns fit: the matrix is the covering's largest block.
+    // and the columns fit with room for its list ends: the matrix is the
+    // covering's largest block.
     if (!narrowRows) return solveWhole<std::uint32_t, std::uint32_t>();
-    if (method == 0 && pool.size() <= kNarrowIds) return solveWhole<std::uint16_t, std::uint16_t>();
+    if (method == 0 && pool.size() < kNarrowIds && outputRowStart[source.nOutputs] < kNarrowIds) {
+        return solveWhole<std::uint16_t, std::uint16_t>();
+    }
     return solveWhole<std::uint16_t, std::uint32_t>();
 }
 

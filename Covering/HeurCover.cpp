@@ -16,8 +16,8 @@ void BasicHeurCover<Id>::IndexList::init(std::uint32_t n) {
     prev.resize(std::size_t{n} + 1);
     present.assign(n, 1);
     for (std::uint32_t i = 0; i <= n; ++i) {
-        next[i] = i == n ? 0 : i + 1;
-        prev[i] = i == 0 ? n : i - 1;
+        next[i] = static_cast<Id>(i == n ? 0 : i + 1);
+        prev[i] = static_cast<Id>(i == 0 ? n : i - 1);
     }
 }
 

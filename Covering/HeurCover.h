@@ -13,7 +13,9 @@
 // matrix's own lists when the solver may edit them (the owner of a matrix of
 // many entries saves the copy that way), whose entries are only reordered;
 // those of the taken columns are sorted back at the end.
-// It runs on either id width of the matrix with the same steps and draws.
+// It runs on either id width of the matrix with the same steps and draws;
+// the narrow one takes fewer than 65536 rows and columns, as its links and
+// counts are 16 bits wide too.
 #pragma once
 
 #include <cstdint>
@@ -61,7 +63,7 @@ private:
     // A list of the numbers 0..n-1 in increasing order that only shrinks;
     // the sentinel n links both ends.
     struct IndexList {
-        std::vector<std::uint32_t> next, prev;
+        std::vector<Id> next, prev;
         std::vector<std::uint8_t> present;
         void init(std::uint32_t n);
         std::uint32_t end() const noexcept { return static_cast<std::uint32_t>(present.size()); }
@@ -111,8 +113,8 @@ private:
     std::vector<std::uint32_t> rowStart;
     std::vector<Id> rowColumns;
 
-    std::vector<std::uint32_t> colContrib;
-    std::vector<std::uint32_t> rowContrib;
+    std::vector<Id> colContrib;
+    std::vector<Id> rowContrib;
     bool contributionsValid = false;
 
     // Scratch of the steps, kept across calls.

@@ -445,12 +445,21 @@ TEST(HeurCover, NarrowIdsSolveAsWideOnes) {
     std::uniform_int_distribution<unsigned> density(1, 40);
     std::vector<CovMatrix> cases;
     for (int trial = 0; trial < 200; ++trial) cases.push_back(randomMatrix(gen, size(gen), size(gen), density(gen)));
-    // Ids up to the widest a narrow matrix holds.
-    CovMatrixBuilder widest(65536, 3);
-    for (std::uint32_t r = 0; r < 65536; ++r) widest.set(r, r % 2);
-    widest.set(65535, 2);
+    // Ids up to the widest the narrow heuristic takes.
+    CovMatrixBuilder widest(65535, 3);
+    for (std::uint32_t r = 0; r < 65535; ++r) widest.set(r, r % 2);
+    widest.set(65534, 2);
     widest.set(7, 2);
     cases.push_back(widest.build());
+    // Counts near the widest: two columns of all rows but one each.
+    CovMatrixBuilder fullest(65535, 3);
+    for (std::uint32_t r = 0; r < 65535; ++r) {
+        if (r != 0) fullest.set(r, 0);
+        if (r != 1) fullest.set(r, 1);
+    }
+    fullest.set(0, 2);
+    fullest.set(1, 2);
+    cases.push_back(fullest.build());
     for (std::size_t trial = 0; trial < cases.size(); ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         const CovMatrix& wide = cases[trial];

@@ -1,5 +1,5 @@
 /* Written by scripts/hot-text.py from default runs on 154 files: the
-   443 functions they enter (430931 bytes), ahead of the rest of the text,
+   444 functions they enter (431240 bytes), ahead of the rest of the text,
    so that a run maps as few of its pages as it can. */
 SECTIONS
 {
@@ -251,6 +251,7 @@ SECTIONS
     *(.text._ZN4kaon14BasicHeurCoverItE19ColDominanceRemovalEv)
     *(.text._ZN4kaon14BasicHeurCoverItE23markEssentialsByColumnsEv)
     *(.text._ZN4kaon14BasicHeurCoverItE5SolveEv)
+    *(.text._ZN4kaon14BasicHeurCoverItE9IndexList4initEj)
     *(.text._ZN4kaon14BasicHeurCoverItE9RemoveRowEj)
     *(.text._ZN4kaon14BasicHeurCoverItEC2ERKNS_14BasicCovMatrixItEESt8functionIFivEE)
     *(.text._ZN4kaon14BasicHeurCoverItEC2ERNS_14BasicCovMatrixItEESt8functionIFivEENS1_7InPlaceE)
