@@ -31,7 +31,8 @@ BasicCovMatrix<Id>::BasicCovMatrix(std::uint32_t rows, std::uint32_t columns) : 
 }
 
 template <typename Id>
-BasicCovMatrix<Id>::BasicCovMatrix(std::uint32_t rows, std::vector<std::uint32_t> columnStart_, std::vector<Id> rowIds)
+BasicCovMatrix<Id>::BasicCovMatrix(std::uint32_t rows, std::vector<std::uint32_t> columnStart_, std::vector<Id> rowIds,
+                                   ColumnListsOnly)
     : nRows(rows),
       nColumns(static_cast<std::uint32_t>(columnStart_.size() - 1)),
       columnStart(std::move(columnStart_)),
@@ -39,15 +40,29 @@ BasicCovMatrix<Id>::BasicCovMatrix(std::uint32_t rows, std::vector<std::uint32_t
     assert(!columnStart.empty() && columnStart.back() == rowIdsOfColumns.size());
     try {
         costs.assign(nColumns, 1);
+    } catch (const std::bad_alloc&) {
+        outOfMemory();
+    } catch (const std::length_error&) {
+        outOfMemory();
+    }
+}
+
+template <typename Id>
+BasicCovMatrix<Id>::BasicCovMatrix(std::uint32_t rows, std::vector<std::uint32_t> columnStart_, std::vector<Id> rowIds)
+    : BasicCovMatrix(rows, std::move(columnStart_), std::move(rowIds), ColumnListsOnly{}) {
+    try {
         // The row lists by counting: walking the columns in order appends to
-        // every row its columns in increasing order.
+        // every row its columns in increasing order. The starts serve as the
+        // fill pointers, each ending at the next row's start, and are
+        // shifted back after.
         rowStart.assign(std::size_t{rows} + 1, 0);
         for (const Id r : rowIdsOfColumns) ++rowStart[r + 1];
         for (std::uint32_t r = 0; r < rows; ++r) rowStart[r + 1] += rowStart[r];
         columnIdsOfRows.resize(rowIdsOfColumns.size());
-        std::vector<std::uint32_t> fill(rowStart.begin(), rowStart.end() - 1);
         for (std::uint32_t c = 0; c < nColumns; ++c)
-            for (const Id r : rowsOf(c)) columnIdsOfRows[fill[r]++] = static_cast<Id>(c);
+            for (const Id r : rowsOf(c)) columnIdsOfRows[rowStart[r]++] = static_cast<Id>(c);
+        for (std::uint32_t r = rows; r > 0; --r) rowStart[r] = rowStart[r - 1];
+        rowStart[0] = 0;
     } catch (const std::bad_alloc&) {
         outOfMemory();
     } catch (const std::length_error&) {
@@ -62,16 +77,6 @@ bool BasicCovMatrix<Id>::covers(std::uint32_t r, std::uint32_t c) const noexcept
     }
     const std::span<const Id> line = columnsOf(r);
     return std::binary_search(line.begin(), line.end(), static_cast<Id>(c));
-}
-
-template <typename Id>
-void BasicCovMatrix<Id>::restoreColumnLists() noexcept {
-    // The starts serve as fill pointers, each ending at the next column's
-    // start, and are shifted back after: no scratch array.
-    for (std::uint32_t r = 0; r < nRows; ++r)
-        for (const Id c : columnsOf(r)) rowIdsOfColumns[columnStart[c]++] = static_cast<Id>(r);
-    for (std::uint32_t c = nColumns; c > 0; --c) columnStart[c] = columnStart[c - 1];
-    columnStart[0] = 0;
 }
 
 template class BasicCovMatrix<std::uint32_t>;

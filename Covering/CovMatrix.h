@@ -5,9 +5,10 @@
 // rows of every column, each list in increasing order (compressed: one start
 // array and one id array per direction). These lists are the index every
 // solver reads; a solver that changes its problem as it goes builds its own
-// structures from them. Nothing is stored per (row, column) pair, so a
-// minimiser table of thousands of rows and pool terms, each term covering
-// a few rows, stays a few bytes per entry.
+// structures from them (the default heuristic, given the column lists alone,
+// builds the row lists of the part it keeps). Nothing is stored per
+// (row, column) pair, so a minimiser table of thousands of rows and pool
+// terms, each term covering a few rows, stays a few bytes per entry.
 //
 // The ids are 32 bits wide, or 16 (NarrowCovMatrix) for a problem whose
 // rows and columns both fit: half the bytes per entry.
@@ -30,6 +31,12 @@ public:
     // rows. All costs 1. Raises "CovMatrix: Not enough memory" when the row
     // lists cannot be allocated.
     BasicCovMatrix(std::uint32_t rows, std::vector<std::uint32_t> columnStart, std::vector<Id> rowIds);
+    // The same without the row lists, for a solver that builds those of the
+    // part of the problem it keeps (the default heuristic, after its
+    // essentials): columnsOf and covers are not to be called on it.
+    struct ColumnListsOnly {};
+    BasicCovMatrix(std::uint32_t rows, std::vector<std::uint32_t> columnStart, std::vector<Id> rowIds, ColumnListsOnly);
+    bool hasRowLists() const noexcept { return !rowStart.empty(); }
 
     std::uint32_t rows() const noexcept { return nRows; }
     std::uint32_t columns() const noexcept { return nColumns; }
@@ -48,18 +55,17 @@ public:
 
     // For a solver that sheds entries from the column lists as it goes, in
     // place of a copy: column c's rows are at columnStarts()[c] ..
-    // columnStarts()[c + 1] of editableColumnLists(). restoreColumnLists()
-    // writes them back from the row lists, which no one edits.
+    // columnStarts()[c + 1] of editableColumnLists(). The solver says in
+    // what order it leaves them.
     std::span<const std::uint32_t> columnStarts() const noexcept { return columnStart; }
     std::span<Id> editableColumnLists() noexcept { return rowIdsOfColumns; }
-    void restoreColumnLists() noexcept;
 
     std::vector<std::int32_t> costs;  // one per column
 
 private:
     std::uint32_t nRows;
     std::uint32_t nColumns;
-    std::vector<std::uint32_t> rowStart;     // rows + 1 starts
+    std::vector<std::uint32_t> rowStart;     // rows + 1 starts, none without the row lists
     std::vector<Id> columnIdsOfRows;
     std::vector<std::uint32_t> columnStart;  // columns + 1 starts
     std::vector<Id> rowIdsOfColumns;

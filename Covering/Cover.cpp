@@ -505,9 +505,12 @@ PLA Cover::Run() {
     releaseRows();
     pool.BuildIndex();
     // The default heuristic takes the matrix of narrow ids where the rows
-    // and the columns fit: the matrix is the covering's largest block.
+    // and the columns fit with room for its list ends: the matrix is the
+    // covering's largest block.
     if (!narrowRows) return solveWhole<std::uint32_t, std::uint32_t>();
-    if (method == 0 && pool.size() <= kNarrowIds) return solveWhole<std::uint16_t, std::uint16_t>();
+    if (method == 0 && pool.size() < kNarrowIds && outputRowStart[source.nOutputs] < kNarrowIds) {
+        return solveWhole<std::uint16_t, std::uint16_t>();
+    }
     return solveWhole<std::uint16_t, std::uint32_t>();
 }
 
@@ -515,8 +518,9 @@ bool Cover::wholeColumns(std::vector<std::uint32_t>& start, std::vector<std::int
     const std::size_t n = pool.size();
     start.assign(n + 1, 0);
     costs.resize(n);
-    bool inOrder = true;  // in pool order, the terms' chunks never go back
+    bool inOrder = true;  // in pool order, the terms' places in the chunks never go back
     std::uint32_t lastChunk = 0;
+    std::uint32_t lastAt = 0;
     for (std::size_t c = 0; c < n; ++c) {
         const Term& term = pool.At(c);
         if (start[c] + std::size_t{term.coverCount} > std::numeric_limits<std::uint32_t>::max()) {
@@ -525,8 +529,9 @@ bool Cover::wholeColumns(std::vector<std::uint32_t>& start, std::vector<std::int
         start[c + 1] = start[c] + term.coverCount;
         costs[c] = static_cast<std::int32_t>(pool.nInputs) - term.countDc() + 1;
         if (term.coverCount == 0) continue;
-        inOrder = inOrder && term.coverChunk >= lastChunk;
+        inOrder = inOrder && (term.coverChunk > lastChunk || (term.coverChunk == lastChunk && term.coverAt >= lastAt));
         lastChunk = term.coverChunk;
+        lastAt = term.coverAt;
     }
     return inOrder;
 }
@@ -545,15 +550,43 @@ std::vector<PLA::iterator> Cover::chosenTerms(const std::vector<std::int32_t>& s
     return chosen;
 }
 
+template <typename Stored>
+void Cover::packChunks() {
+    // The rows of the terms deleted since they were computed stay in the
+    // chunks. Moved to the front in pool order, the others leave the last
+    // chunks, often the highest in the heap, empty: freed, their room lets
+    // the matrix's lists start lower. No term moves past its place.
+    std::vector<std::vector<Stored>>& chunks = chunksOf<Stored>();
+    if (chunks.empty()) return;
+    std::uint32_t to = 0;
+    std::size_t at = 0;
+    for (std::size_t c = 0; c < pool.size(); ++c) {
+        Term& term = pool.At(c);
+        if (term.coverCount == 0) continue;
+        while (at + term.coverCount > chunks[to].size()) {
+            ++to;
+            at = 0;
+        }
+        const Stored* from = chunks[term.coverChunk].data() + term.coverAt;
+        Stored* into = chunks[to].data() + at;
+        if (into != from) std::copy(from, from + term.coverCount, into);
+        term.coverChunk = to;
+        term.coverAt = static_cast<std::uint32_t>(at);
+        at += term.coverCount;
+    }
+    for (std::size_t k = std::size_t{to} + 1; k < chunks.size(); ++k) std::vector<Stored>().swap(chunks[k]);
+}
+
 template <typename Stored, typename Id>
 PLA Cover::solveWhole() {
     const std::size_t n = pool.size();
     std::vector<std::uint32_t> start;
     std::vector<std::int32_t> costs;
     const bool inOrder = wholeColumns(start, costs);
+    if (inOrder) packChunks<Stored>();
     // The matrix takes every term's rows; in pool order each chunk is
-    // released once copied, so the row lists the matrix builds next reuse
-    // that space. The chosen terms get their rows back from the matrix.
+    // released once copied, so the lists the solve builds next reuse that
+    // space. The chosen terms get their rows back from the matrix.
     std::vector<Id> ids;
     ids.reserve(start[n]);
     std::uint32_t released = 0;
@@ -567,7 +600,13 @@ PLA Cover::solveWhole() {
     chunksOf<Stored>() = std::vector<std::vector<Stored>>();
     // The pool's places in the chunks are gone.
     for (Term& term : pool.Terms()) term.coverKnown = false;
-    BasicCovMatrix<Id> matrix(outputRowStart[source.nOutputs], std::move(start), std::move(ids));
+    // The default heuristic builds the row lists of what its essentials
+    // leave, often half the entries, where the full lists would stand
+    // beside the column lists.
+    const std::uint32_t nRows = outputRowStart[source.nOutputs];
+    BasicCovMatrix<Id> matrix = method == 0 ? BasicCovMatrix<Id>(nRows, std::move(start), std::move(ids),
+                                                                 typename BasicCovMatrix<Id>::ColumnListsOnly{})
+                                            : BasicCovMatrix<Id>(nRows, std::move(start), std::move(ids));
     matrix.costs = std::move(costs);
 
     const float solveStart = ProcessCpuSeconds();
@@ -675,8 +714,9 @@ std::vector<std::int32_t> Cover::SolveMatrix(const CovMatrix& matrix) {
 template <typename Id>
 std::vector<std::int32_t> Cover::SolveOwnMatrix(BasicCovMatrix<Id>& matrix) {
     // The default heuristic gets no limits and no check of coverability, as
-    // through SolveMatrix, but works on the matrix's own column lists: the
-    // whole-function matrix is the covering's largest block.
+    // through SolveMatrix, but works on the matrix's own column lists (and
+    // without its row lists): the whole-function matrix is the covering's
+    // largest block.
     if constexpr (std::is_same_v<Id, std::uint32_t>) {
         if (method != 0) return SolveMatrix(matrix);
     }

@@ -79,6 +79,11 @@ private:
     // scratch kept from output to output.
     void disconnectUnchosen(PLA& result, std::uint32_t i, const CovMatrix& matrix, std::vector<std::uint8_t>& chosen,
                             std::vector<std::uint8_t>& disconnected);
+    // Moves the pool terms' rows, in pool order, to the front of the chunks
+    // of width Stored and frees the chunks left empty; the terms' places
+    // must run in pool order.
+    template <typename Stored>
+    void packChunks();
     // Run's matrix of every term's rows, solved, with ids of type Id.
     template <typename Stored, typename Id>
     PLA solveWhole();

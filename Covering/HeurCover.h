@@ -7,10 +7,15 @@
 // per row) are counted once at the first selection step and then kept
 // current by every removal, which gives the same counts as recounting at
 // every step. The remaining rows and columns are linked lists over index
-// arrays; the row lists are the matrix's own, the column lists shed removed
-// rows: a copy of them, or the matrix's own lists when the solver may edit
-// them (the owner of a matrix of many entries saves the copy that way).
-// It runs on either id width of the matrix with the same steps and draws.
+// arrays; the row lists are the matrix's own, or, on a matrix without them,
+// built for the rows and columns the essentials leave (often half the
+// entries). The column lists shed removed rows: a copy of them, or the
+// matrix's own lists when the solver may edit them (the owner of a matrix of
+// many entries saves the copy that way), whose entries are only reordered;
+// those of the taken columns are sorted back at the end.
+// It runs on either id width of the matrix with the same steps and draws;
+// the narrow one takes fewer than 65536 rows and columns, as its links and
+// counts are 16 bits wide too.
 #pragma once
 
 #include <cstdint>
@@ -28,10 +33,11 @@ public:
     using Matrix = BasicCovMatrix<Id>;
     // Reads the matrix only.
     BasicHeurCover(const Matrix& matrix, RandomSource random);
-    // Edits the matrix's column lists in place and restores them when destroyed.
+    // Edits the matrix's column lists in place: Solve leaves those of the
+    // columns it takes as they were, the others reordered. The matrix may
+    // lack the row lists.
     struct InPlace {};
     BasicHeurCover(Matrix& matrix, RandomSource random, InPlace);
-    ~BasicHeurCover();
     BasicHeurCover(const BasicHeurCover&) = delete;
     BasicHeurCover& operator=(const BasicHeurCover&) = delete;
 
@@ -57,7 +63,7 @@ private:
     // A list of the numbers 0..n-1 in increasing order that only shrinks;
     // the sentinel n links both ends.
     struct IndexList {
-        std::vector<std::uint32_t> next, prev;
+        std::vector<Id> next, prev;
         std::vector<std::uint8_t> present;
         void init(std::uint32_t n);
         std::uint32_t end() const noexcept { return static_cast<std::uint32_t>(present.size()); }
@@ -67,11 +73,21 @@ private:
 
     // Drops the removed rows from a column list.
     void compactColumn(std::uint32_t column);
+    // Sorts back an edited column list.
+    void restoreColumn(std::uint32_t column);
     // Takes the copy of the column lists that the steps compact; true when
     // it did so now (every list compact).
     bool ownColumns();
     // A column's rows, removed ones among them: the copy once taken, else the matrix's.
     std::span<const Id> rowsLeft(std::uint32_t column) const noexcept;
+    // Essentials on a matrix without row lists: counted over the column lists.
+    void markEssentialsByColumns();
+    // The row lists of the remaining problem, on a matrix without them;
+    // once. counts: row r's length at counts[r + 1], the column lists then
+    // compact, or none to count them.
+    void buildRowLists(std::vector<std::uint32_t> counts);
+    // The columns covering a row, removed ones among them.
+    std::span<const Id> columnsOf(std::uint32_t row) const noexcept;
 
     const Matrix& matrix;
     Matrix* edited = nullptr;  // the matrix whose column lists are compacted in place
@@ -93,8 +109,12 @@ private:
     const std::uint32_t* colStart = nullptr;
     Id* colRows = nullptr;
 
-    std::vector<std::uint32_t> colContrib;
-    std::vector<std::uint32_t> rowContrib;
+    // The row lists built here: the columns of row r at rowColumns[rowStart[r] .. rowStart[r + 1]).
+    std::vector<std::uint32_t> rowStart;
+    std::vector<Id> rowColumns;
+
+    std::vector<Id> colContrib;
+    std::vector<Id> rowContrib;
     bool contributionsValid = false;
 
     // Scratch of the steps, kept across calls.
@@ -102,6 +122,7 @@ private:
     std::vector<std::uint32_t> candidates;
     std::vector<std::uint32_t> weighted;
     std::vector<std::uint8_t> dominated;
+    std::vector<Id> keptRows;  // scratch of restoreColumn
 };
 
 using HeurCover = BasicHeurCover<std::uint32_t>;

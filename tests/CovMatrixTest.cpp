@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <span>
@@ -64,29 +65,30 @@ TEST(CovMatrix, BuiltEitherWayHoldsTheSameEntriesInBothViews) {
     }
 }
 
-TEST(CovMatrix, ColumnListsComeBackFromTheRowLists) {
+TEST(CovMatrix, ColumnListsOnlyKeepTheColumnsWithoutRowLists) {
     for (std::uint32_t seed = 1; seed <= 30; ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 gen(seed);
         const auto rows = static_cast<std::uint32_t>(gen() % 12);
         const auto columns = static_cast<std::uint32_t>(gen() % 12);
-        std::vector<std::vector<bool>> dense(rows, std::vector<bool>(columns, false));
         CovMatrixBuilder builder(rows, columns);
         for (std::uint32_t r = 0; r < rows; ++r) {
             for (std::uint32_t c = 0; c < columns; ++c) {
-                if (gen() % 3 != 0) continue;
-                dense[r][c] = true;
-                builder.set(r, c);
+                if (gen() % 3 == 0) builder.set(r, c);
             }
         }
-        CovMatrix m = builder.build();
-        const Ids starts = idsOf(m.columnStarts());
-        ASSERT_EQ(starts.size(), std::size_t{columns} + 1);
-        ASSERT_EQ(starts.back(), m.entries());
-        for (std::uint32_t& id : m.editableColumnLists()) id = rows;
-        m.restoreColumnLists();
-        EXPECT_EQ(idsOf(m.columnStarts()), starts);
-        expectEntries(m, dense);
+        const CovMatrix full = builder.build();
+        const Ids starts = idsOf(full.columnStarts());
+        Ids ids;
+        for (std::uint32_t c = 0; c < columns; ++c) ids.insert(ids.end(), full.rowsOf(c).begin(), full.rowsOf(c).end());
+        const CovMatrix bare(rows, starts, ids, CovMatrix::ColumnListsOnly{});
+        EXPECT_TRUE(full.hasRowLists());
+        EXPECT_FALSE(bare.hasRowLists());
+        EXPECT_EQ(bare.rows(), rows);
+        EXPECT_EQ(bare.columns(), columns);
+        EXPECT_EQ(bare.entries(), full.entries());
+        EXPECT_EQ(bare.costs, full.costs);
+        for (std::uint32_t c = 0; c < columns; ++c) EXPECT_TRUE(std::ranges::equal(bare.rowsOf(c), full.rowsOf(c)));
     }
 }
 

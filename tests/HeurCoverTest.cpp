@@ -372,7 +372,7 @@ TEST(HeurCover, SelectsAsTheStepByStepRecount) {
     }
 }
 
-TEST(HeurCover, InPlaceSolvesAsOnACopyAndLeavesTheMatrixAsItWas) {
+TEST(HeurCover, InPlaceSolvesAsOnACopyAndLeavesTheTakenColumnsAsTheyWere) {
     std::mt19937 gen(31);
     std::uniform_int_distribution<std::uint32_t> size(1, 80);
     std::uniform_int_distribution<unsigned> density(1, 40);
@@ -384,8 +384,9 @@ TEST(HeurCover, InPlaceSolvesAsOnACopyAndLeavesTheMatrixAsItWas) {
         for (int& v : values) v = static_cast<int>(gen() >> 1);
         Sequence copied{values};
         Sequence inPlace{values};
-        std::string copiedError, inPlaceError;
-        Columns onCopy, onMatrix;
+        Sequence bareInPlace{values};
+        std::string copiedError, inPlaceError, bareError;
+        Columns onCopy, onMatrix, onBare;
         try {
             onCopy = HeurCover(original, copied.source()).Solve();
         } catch (const CException& e) {
@@ -396,11 +397,32 @@ TEST(HeurCover, InPlaceSolvesAsOnACopyAndLeavesTheMatrixAsItWas) {
         } catch (const CException& e) {
             inPlaceError = e.getMessage();
         }
+        // Without the row lists, which the heuristic then builds itself.
+        std::vector<std::uint32_t> ids;
+        for (std::uint32_t c = 0; c < m.columns(); ++c)
+            ids.insert(ids.end(), original.rowsOf(c).begin(), original.rowsOf(c).end());
+        std::vector<std::uint32_t> starts(original.columnStarts().begin(), original.columnStarts().end());
+        CovMatrix bare(m.rows(), std::move(starts), std::move(ids), CovMatrix::ColumnListsOnly{});
+        try {
+            onBare = HeurCover(bare, bareInPlace.source(), HeurCover::InPlace{}).Solve();
+        } catch (const CException& e) {
+            bareError = e.getMessage();
+        }
         EXPECT_EQ(inPlaceError, copiedError);
+        EXPECT_EQ(bareError, copiedError);
         EXPECT_EQ(onMatrix, onCopy);
+        EXPECT_EQ(onBare, onCopy);
         EXPECT_EQ(inPlace.draws, copied.draws);
-        for (std::uint32_t c = 0; c < m.columns(); ++c) {
+        EXPECT_EQ(bareInPlace.draws, copied.draws);
+        for (const std::int32_t c : onMatrix) {
             ASSERT_TRUE(std::ranges::equal(m.rowsOf(c), original.rowsOf(c))) << "column " << c;
+            ASSERT_TRUE(std::ranges::equal(bare.rowsOf(c), original.rowsOf(c))) << "column " << c;
+        }
+        // The others hold their rows in some order.
+        for (std::uint32_t c = 0; c < m.columns(); ++c) {
+            std::vector<std::uint32_t> rows(m.rowsOf(c).begin(), m.rowsOf(c).end());
+            std::ranges::sort(rows);
+            ASSERT_TRUE(std::ranges::equal(rows, original.rowsOf(c))) << "column " << c;
         }
         for (std::uint32_t r = 0; r < m.rows(); ++r) {
             ASSERT_TRUE(std::ranges::equal(m.columnsOf(r), original.columnsOf(r))) << "row " << r;
@@ -423,12 +445,21 @@ TEST(HeurCover, NarrowIdsSolveAsWideOnes) {
     std::uniform_int_distribution<unsigned> density(1, 40);
     std::vector<CovMatrix> cases;
     for (int trial = 0; trial < 200; ++trial) cases.push_back(randomMatrix(gen, size(gen), size(gen), density(gen)));
-    // Ids up to the widest a narrow matrix holds.
-    CovMatrixBuilder widest(65536, 3);
-    for (std::uint32_t r = 0; r < 65536; ++r) widest.set(r, r % 2);
-    widest.set(65535, 2);
+    // Ids up to the widest the narrow heuristic takes.
+    CovMatrixBuilder widest(65535, 3);
+    for (std::uint32_t r = 0; r < 65535; ++r) widest.set(r, r % 2);
+    widest.set(65534, 2);
     widest.set(7, 2);
     cases.push_back(widest.build());
+    // Counts near the widest: two columns of all rows but one each.
+    CovMatrixBuilder fullest(65535, 3);
+    for (std::uint32_t r = 0; r < 65535; ++r) {
+        if (r != 0) fullest.set(r, 0);
+        if (r != 1) fullest.set(r, 1);
+    }
+    fullest.set(0, 2);
+    fullest.set(1, 2);
+    cases.push_back(fullest.build());
     for (std::size_t trial = 0; trial < cases.size(); ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         const CovMatrix& wide = cases[trial];
@@ -440,8 +471,9 @@ TEST(HeurCover, NarrowIdsSolveAsWideOnes) {
         for (int& v : values) v = static_cast<int>(gen() >> 1);
         Sequence onWide{values};
         Sequence onNarrow{values};
-        std::string wideError, narrowError;
-        Columns wideSolution, narrowSolution;
+        Sequence onBare{values};
+        std::string wideError, narrowError, bareError;
+        Columns wideSolution, narrowSolution, bareSolution;
         try {
             wideSolution = HeurCover(wide, onWide.source()).Solve();
         } catch (const CException& e) {
@@ -452,11 +484,26 @@ TEST(HeurCover, NarrowIdsSolveAsWideOnes) {
         } catch (const CException& e) {
             narrowError = e.getMessage();
         }
+        // As the whole-function covering builds it: no row lists.
+        std::vector<std::uint16_t> ids;
+        for (std::uint32_t c = 0; c < wide.columns(); ++c)
+            for (const std::uint32_t r : wide.rowsOf(c)) ids.push_back(static_cast<std::uint16_t>(r));
+        std::vector<std::uint32_t> starts(wide.columnStarts().begin(), wide.columnStarts().end());
+        NarrowCovMatrix bare(wide.rows(), std::move(starts), std::move(ids), NarrowCovMatrix::ColumnListsOnly{});
+        try {
+            bareSolution = NarrowHeurCover(bare, onBare.source(), NarrowHeurCover::InPlace{}).Solve();
+        } catch (const CException& e) {
+            bareError = e.getMessage();
+        }
         EXPECT_EQ(narrowError, wideError);
+        EXPECT_EQ(bareError, wideError);
         EXPECT_EQ(narrowSolution, wideSolution);
+        EXPECT_EQ(bareSolution, wideSolution);
         EXPECT_EQ(onNarrow.draws, onWide.draws);
-        for (std::uint32_t c = 0; c < wide.columns(); ++c) {
+        EXPECT_EQ(onBare.draws, onWide.draws);
+        for (const std::int32_t c : bareSolution) {
             ASSERT_TRUE(std::ranges::equal(narrow.rowsOf(c), wide.rowsOf(c))) << "column " << c;
+            ASSERT_TRUE(std::ranges::equal(bare.rowsOf(c), wide.rowsOf(c))) << "column " << c;
         }
     }
 }
