@@ -125,7 +125,12 @@ std::string FormatG(double value) {
     if (binary >= 0) {
         n = shiftedLeft(n, static_cast<std::size_t>(binary));
     } else {
-        for (int k = 0; k < -binary; ++k) multiplyAdd(n, 5, 0);  // * 10^-binary / 2^-binary
+        // * 10^-binary / 2^-binary, by 5^13 (the largest power below 2^32) at a time
+        for (int k = -binary; k > 0; k -= 13) {
+            std::uint32_t factor = 1;
+            for (int j = std::min(k, 13); j > 0; --j) factor *= 5;
+            multiplyAdd(n, factor, 0);
+        }
         point = binary;
     }
     std::string digits = decimalDigits(std::move(n));
