@@ -18,7 +18,7 @@ first bytes every run reads; those touched by most files first.
 
 The script only moves code and data, so kaon computes the same with any
 version of it; what is missing from it costs memory, not correctness. Rerun
-it (about five minutes) after changes that add or rename functions on the
+it (about a minute) after changes that add or rename functions on the
 default path.
 """
 
