@@ -1,5 +1,5 @@
 /* Written by scripts/hot-text.py from default runs on 154 files: the
-   438 functions they enter (420683 bytes), ahead of the rest of the text,
+   438 functions they enter (423278 bytes), ahead of the rest of the text,
    so that a run maps as few of its pages as it can. */
 SECTIONS
 {
@@ -274,7 +274,7 @@ SECTIONS
     *(.text._ZN4kaon5Cover10solveWholeIttEENS_3PLAEv)
     *(.text._ZN4kaon5Cover11SolveMatrixERKNS_14BasicCovMatrixIjEE)
     *(.text._ZN4kaon5Cover11chosenTermsERKSt6vectorIiSaIiEE)
-    *(.text._ZN4kaon5Cover11computeRowsItEEvRNS_4TermERSt6vectorIT_SaIS5_EE)
+    *(.text._ZN4kaon5Cover11computeRowsItEEvRKNS_4TermERNS0_8RowPlaceERSt6vectorIT_SaIS8_EE)
     *(.text._ZN4kaon5Cover11releaseRowsEv)
     *(.text._ZN4kaon5Cover12sparseOutputItEEvRNS_3PLAE)
     *(.text._ZN4kaon5Cover12wholeColumnsERSt6vectorIjSaIjEERS1_IiSaIiEE)
@@ -289,7 +289,7 @@ SECTIONS
     *(.text._ZN4kaon5Cover3RunEv)
     *(.text._ZN4kaon5Cover8PackRowsEv)
     *(.text._ZN4kaon5Cover8packTermERKNS_4TermE)
-    *(.text._ZN4kaon5Cover9storeRowsIttEEvRNS_4TermEPKT0_m)
+    *(.text._ZN4kaon5Cover9storeRowsIttEEvRNS0_8RowPlaceEPKT0_m)
     *(.text._ZN4kaon7CubeStd6setLitEjc)
     *(.text._ZN4kaon7CubeStd8setLit_0Ej)
     *(.text._ZN4kaon7CubeStd8setLit_1Ej)
