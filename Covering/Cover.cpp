@@ -284,7 +284,7 @@ std::vector<std::vector<Id>>& Cover::chunksOf() noexcept {
 template <typename Id>
 std::span<const Id> Cover::storedRows(const RowPlace& place) noexcept {
     if (place.count == 0) return {};
-    return {chunksOf<Id>()[place.chunk].data() + place.at, place.count};
+    return {chunksOf<Id>()[place.chunk()].data() + place.at(), place.count};
 }
 
 std::vector<std::uint32_t> Cover::coverRows(std::size_t k) const {
@@ -294,29 +294,30 @@ std::vector<std::uint32_t> Cover::coverRows(std::size_t k) const {
     const RowPlace& place = places[k];
     if (place.count == 0) return {};
     if (narrowRows) {
-        const std::uint16_t* first = narrowChunks[place.chunk].data() + place.at;
+        const std::uint16_t* first = narrowChunks[place.chunk()].data() + place.at();
         return {first, first + place.count};
     }
-    const std::uint32_t* first = coverChunks[place.chunk].data() + place.at;
+    const std::uint32_t* first = coverChunks[place.chunk()].data() + place.at();
     return {first, first + place.count};
 }
 
 template <typename Stored, typename Id>
 void Cover::storeRows(RowPlace& place, const Id* rows, std::size_t count) {
     place.count = static_cast<std::uint32_t>(count);
-    place.at = 0;
     if (count == 0) return;
     // Chunks of a fixed size fill the holes the earlier phases left in
     // the heap, as a vector per term did, without a heap block per term;
     // one block regrown as it fills would leave its outgrown copies behind.
     std::vector<std::vector<Stored>>& chunks = chunksOf<Stored>();
     constexpr std::size_t kChunkEntries = 8192 / sizeof(Stored);
-    if (chunks.empty() || chunks.back().capacity() - chunks.back().size() < count) {
+    static_assert(kChunkEntries <= (std::size_t{1} << RowPlace::kAtBits));
+    // A chunk grown for a term of more rows takes no other.
+    if (chunks.empty() || chunks.back().size() >= kChunkEntries || chunks.back().capacity() - chunks.back().size() < count) {
+        if (chunks.size() >= (std::size_t{1} << (32 - RowPlace::kAtBits))) throw RuntimeException("CovMatrix: Not enough memory");
         chunks.emplace_back().reserve(std::max(kChunkEntries, count));
     }
     std::vector<Stored>& chunk = chunks.back();
-    place.chunk = static_cast<std::uint32_t>(chunks.size() - 1);
-    place.at = static_cast<std::uint32_t>(chunk.size());
+    place.slot = static_cast<std::uint32_t>((chunks.size() - 1) << RowPlace::kAtBits | chunk.size());
     chunk.insert(chunk.end(), rows, rows + count);
 }
 
@@ -482,8 +483,9 @@ void Cover::removeDominated() {
         for (std::uint32_t h = holderStart[rare[x]]; h < holderStart[rare[x] + 1]; ++h) {
             const std::uint32_t y = holders[h];
             if (y == x) continue;
+            const std::size_t theirCount = place[y].count;
+            if (theirCount < mine.size() || (theirCount == mine.size() && !preferred(y, x))) continue;
             const std::span<const Stored> theirs = storedRows<Stored>(place[y]);
-            if (theirs.size() < mine.size() || (theirs.size() == mine.size() && !preferred(y, x))) continue;
             if (theirs.front() > mine.front() || theirs.back() < mine.back()) continue;
             if (std::includes(theirs.begin(), theirs.end(), mine.begin(), mine.end())) {
                 deleted[x] = 1;
@@ -534,8 +536,8 @@ bool Cover::wholeColumns(std::vector<std::uint32_t>& start, std::vector<std::int
         start[c + 1] = start[c] + place.count;
         costs[c] = static_cast<std::int32_t>(pool.nInputs) - pool.At(c).countDc() + 1;
         if (place.count == 0) continue;
-        inOrder = inOrder && place.chunk >= lastChunk;
-        lastChunk = place.chunk;
+        inOrder = inOrder && place.chunk() >= lastChunk;
+        lastChunk = place.chunk();
     }
     return inOrder;
 }
@@ -568,7 +570,7 @@ PLA Cover::solveWhole() {
     std::uint32_t released = 0;
     for (std::size_t c = 0; c < n; ++c) {
         if (places[c].count == 0) continue;
-        for (; inOrder && released < places[c].chunk; ++released) std::vector<Stored>().swap(chunksOf<Stored>()[released]);
+        for (; inOrder && released < places[c].chunk(); ++released) std::vector<Stored>().swap(chunksOf<Stored>()[released]);
         const std::span<const Stored> rows = storedRows<Stored>(places[c]);
         ids.insert(ids.end(), rows.begin(), rows.end());
     }
@@ -618,10 +620,14 @@ void Cover::sparseOutput(PLA& result) {
     // outputs before it end.
     std::vector<std::span<const Stored>> left;
     left.reserve(result.size());
-    for (std::size_t k = 0; k < result.size(); ++k) {
-        const bool known = k < places.size() && places[k].count != RowPlace::kUnknown;
-        if (!known && result.nOutputs != 0) throw RuntimeException("Cover::Sparse_output:: Bad size of cover vector");
-        left.push_back(known ? storedRows<Stored>(places[k]) : std::span<const Stored>{});
+    if (places.size() < result.size()) places.resize(result.size());
+    const std::size_t terms = result.size();
+    for (std::size_t k = 0; k < terms; ++k) {
+        const RowPlace& place = places[k];
+        if (place.count == RowPlace::kUnknown && result.nOutputs != 0) {
+            throw RuntimeException("Cover::Sparse_output:: Bad size of cover vector");
+        }
+        left.push_back(place.count == RowPlace::kUnknown ? std::span<const Stored>{} : storedRows<Stored>(place));
     }
     const auto below = [](std::uint32_t r, std::uint32_t bound) { return r < bound; };
     std::vector<std::span<const Stored>> lists;

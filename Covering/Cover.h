@@ -60,11 +60,15 @@ private:
     template <typename Id>
     std::size_t containedRows(const Term& term, Id* out);
     // Where a term's rows are stored: count ids from at of chunk chunk.
+    // Two words: a chunk takes a term at fewer than kChunkIds ids from its
+    // start, and there are fewer than 2^20 chunks.
     struct RowPlace {
         static constexpr std::uint32_t kUnknown = ~std::uint32_t{0};
-        std::uint32_t chunk = 0;
-        std::uint32_t at = 0;
+        static constexpr unsigned kAtBits = 12;
+        std::uint32_t slot = 0;          // chunk << kAtBits | at
         std::uint32_t count = kUnknown;  // kUnknown: not computed
+        std::uint32_t chunk() const noexcept { return slot >> kAtBits; }
+        std::uint32_t at() const noexcept { return slot & ((1u << kAtBits) - 1); }
     };
     // Computes the rows of term into place, unless known.
     void computeCoverVector(RowPlace& place, const Term& term);
