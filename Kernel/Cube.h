@@ -19,7 +19,18 @@
 
 namespace kaon {
 
-class CubeStd {
+// Working fields of a cube, see the owners that use them: one word, copied
+// as one (as bit-fields of the cube itself they would be copied field by
+// field). termIndex holds fewer than 2^30 terms.
+struct CubeWorkingFields {
+    std::int32_t termIndex : 31 = -1;  // position in the container's index
+    bool mark : 1 = false;             // FC-Min: term to delete
+
+    // Sets termIndex to k.
+    void setTermIndex(std::size_t k) noexcept { termIndex = static_cast<std::int32_t>(k & 0x3FFFFFFFu); }
+};
+
+class CubeStd : public CubeWorkingFields {
 public:
     CubeStd() = default;
     // n literals, all '-'. n = 0 raises "bitvector:: Zero vector size".
@@ -76,21 +87,11 @@ public:
     std::uint32_t literalCount() const noexcept { return size() - static_cast<std::uint32_t>(countDc()); }
 
 private:
-    // The planes, then the small fields in two words: a term is a node of
-    // the pool's list, and the pool is most of the heap.
+    // The planes and the small fields in words of their own: a term is a
+    // node of the pool's list, and the pool is most of the heap.
     bitvector valueBits;
     bitvector dcBits;
     mutable std::int32_t dcCount = -1;
-
-public:
-    // Working fields, see the owners that use them. termIndex shares its
-    // word with mark (an index has fewer than 2^30 terms): the setters of
-    // the literals keep dcCount and stay plain word operations.
-    std::int32_t termIndex : 31 = -1;  // position in the container's index
-    bool mark : 1 = false;             // FC-Min: term to delete
-
-    // Sets termIndex to k.
-    void setTermIndex(std::size_t k) noexcept { termIndex = static_cast<std::int32_t>(k & 0x3FFFFFFFu); }
 };
 
 class Term : public CubeStd {
