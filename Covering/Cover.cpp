@@ -246,25 +246,30 @@ void Cover::ResolveUndefOutputs() {
     if (!outputRowStart.empty()) source.ReleaseSetLists();
 }
 
-void Cover::ComputeCoverVector(Term& term) {
+void Cover::ComputeCoverVector(std::size_t k) {
+    if (k >= pool.size()) throw RuntimeException("Cover::ComputeCoverVector: no such term");
     PackRows();
-    if (term.coverKnown) return;
-    term.coverKnown = true;
-    term.coverCount = 0;
+    if (places.size() < pool.size()) places.resize(pool.size());
+    computeCoverVector(places[k], *std::next(pool.Terms().begin(), static_cast<std::ptrdiff_t>(k)));
+}
+
+void Cover::computeCoverVector(RowPlace& place, const Term& term) {
+    if (place.count != RowPlace::kUnknown) return;
+    place.count = 0;
     if (outputRowStart[source.nOutputs] == 0) return;
     if (rowWords.empty()) throw RuntimeException("Cover::ComputeCoverVector: the rows are no longer packed");
     // Gathered in scratch room for every row, at the width stored.
     if (narrowRows) {
-        computeRows(term, narrowFound);
+        computeRows(term, place, narrowFound);
     } else {
-        computeRows(term, foundRows);
+        computeRows(term, place, foundRows);
     }
 }
 
 template <typename Id>
-void Cover::computeRows(Term& term, std::vector<Id>& found) {
+void Cover::computeRows(const Term& term, RowPlace& place, std::vector<Id>& found) {
     found.resize(outputRowStart[source.nOutputs]);
-    storeRows<Id>(term, found.data(), containedRows(term, found.data()));
+    storeRows<Id>(place, found.data(), containedRows(term, found.data()));
 }
 
 template <typename Id>
@@ -277,37 +282,42 @@ std::vector<std::vector<Id>>& Cover::chunksOf() noexcept {
 }
 
 template <typename Id>
-std::span<const Id> Cover::storedRows(const Term& term) noexcept {
-    if (term.coverCount == 0) return {};
-    return {chunksOf<Id>()[term.coverChunk].data() + term.coverAt, term.coverCount};
+std::span<const Id> Cover::storedRows(const RowPlace& place) noexcept {
+    if (place.count == 0) return {};
+    return {chunksOf<Id>()[place.chunk()].data() + place.at(), place.count};
 }
 
-std::vector<std::uint32_t> Cover::coverRows(const Term& term) const {
-    if (term.coverCount == 0) return {};
-    if (narrowRows) {
-        const std::uint16_t* first = narrowChunks[term.coverChunk].data() + term.coverAt;
-        return {first, first + term.coverCount};
+std::vector<std::uint32_t> Cover::coverRows(std::size_t k) const {
+    if (k >= places.size() || places[k].count == RowPlace::kUnknown) {
+        throw RuntimeException("Cover::coverRows: the rows of the term are not computed");
     }
-    const std::uint32_t* first = coverChunks[term.coverChunk].data() + term.coverAt;
-    return {first, first + term.coverCount};
+    const RowPlace& place = places[k];
+    if (place.count == 0) return {};
+    if (narrowRows) {
+        const std::uint16_t* first = narrowChunks[place.chunk()].data() + place.at();
+        return {first, first + place.count};
+    }
+    const std::uint32_t* first = coverChunks[place.chunk()].data() + place.at();
+    return {first, first + place.count};
 }
 
 template <typename Stored, typename Id>
-void Cover::storeRows(Term& term, const Id* rows, std::size_t count) {
-    term.coverCount = static_cast<std::uint32_t>(count);
-    term.coverAt = 0;
+void Cover::storeRows(RowPlace& place, const Id* rows, std::size_t count) {
+    place.count = static_cast<std::uint32_t>(count);
     if (count == 0) return;
     // Chunks of a fixed size fill the holes the earlier phases left in
     // the heap, as a vector per term did, without a heap block per term;
     // one block regrown as it fills would leave its outgrown copies behind.
     std::vector<std::vector<Stored>>& chunks = chunksOf<Stored>();
     constexpr std::size_t kChunkEntries = 8192 / sizeof(Stored);
-    if (chunks.empty() || chunks.back().capacity() - chunks.back().size() < count) {
+    static_assert(kChunkEntries <= (std::size_t{1} << RowPlace::kAtBits));
+    // A chunk grown for a term of more rows takes no other.
+    if (chunks.empty() || chunks.back().size() >= kChunkEntries || chunks.back().capacity() - chunks.back().size() < count) {
+        if (chunks.size() >= (std::size_t{1} << (32 - RowPlace::kAtBits))) throw RuntimeException("CovMatrix: Not enough memory");
         chunks.emplace_back().reserve(std::max(kChunkEntries, count));
     }
     std::vector<Stored>& chunk = chunks.back();
-    term.coverChunk = static_cast<std::uint32_t>(chunks.size() - 1);
-    term.coverAt = static_cast<std::uint32_t>(chunk.size());
+    place.slot = static_cast<std::uint32_t>((chunks.size() - 1) << RowPlace::kAtBits | chunk.size());
     chunk.insert(chunk.end(), rows, rows + count);
 }
 
@@ -378,7 +388,10 @@ std::size_t Cover::containedRows(const Term& term, Id* out) {
 }
 
 void Cover::ComputeCoverVectors() {
-    for (Term& term : pool.Terms()) ComputeCoverVector(term);
+    PackRows();
+    if (places.size() < pool.size()) places.resize(pool.size());
+    RowPlace* place = places.data();
+    for (const Term& term : pool.Terms()) computeCoverVector(*place++, term);
     // Scratch for one term, room for every row: it would stand beside what
     // the caller builds from the vectors.
     std::vector<std::uint32_t>().swap(foundRows);
@@ -425,16 +438,17 @@ void Cover::removeDominated() {
     // are listed for the rare rows alone: the least held rows, so the lists
     // are a small part of the entries.
     const std::uint32_t rows = outputRowStart[source.nOutputs];
+    const RowPlace* const place = places.data();
     std::vector<std::uint32_t> holderCount(rows, 0);
     bool anyRows = false;
-    for (const PLA::iterator& t : term) {
-        for (const Stored r : storedRows<Stored>(*t)) ++holderCount[r];
-        anyRows = anyRows || t->coverCount != 0;
+    for (std::uint32_t k = 0; k < n; ++k) {
+        for (const Stored r : storedRows<Stored>(place[k])) ++holderCount[r];
+        anyRows = anyRows || place[k].count != 0;
     }
     std::vector<Stored> rare(n, 0);
     std::vector<std::uint32_t> holderStart(std::size_t{rows} + 1, 0);
     for (std::uint32_t k = 0; k < n; ++k) {
-        const std::span<const Stored> mine = storedRows<Stored>(*term[k]);
+        const std::span<const Stored> mine = storedRows<Stored>(place[k]);
         if (mine.empty()) continue;
         rare[k] = *std::min_element(mine.begin(), mine.end(),
                                     [&](std::uint32_t p, std::uint32_t q) { return holderCount[p] < holderCount[q]; });
@@ -447,7 +461,7 @@ void Cover::removeDominated() {
         std::vector<std::uint32_t>& fill = holderCount;
         std::copy(holderStart.begin(), holderStart.end() - 1, fill.begin());
         for (std::uint32_t k = 0; k < n; ++k) {
-            for (const Stored r : storedRows<Stored>(*term[k])) {
+            for (const Stored r : storedRows<Stored>(place[k])) {
                 if (holderStart[r + 1] != holderStart[r]) holders[fill[r]++] = static_cast<TermId>(k);
             }
         }
@@ -467,7 +481,7 @@ void Cover::removeDominated() {
     std::vector<std::uint8_t> deleted(n, 0);
     std::uint32_t kept = n;
     for (std::uint32_t x = 0; x < n; ++x) {
-        const std::span<const Stored> mine = storedRows<Stored>(*term[x]);
+        const std::span<const Stored> mine = storedRows<Stored>(place[x]);
         if (mine.empty()) {
             if (anyRows || (kept != n && preferred(kept, x))) {
                 deleted[x] = 1;
@@ -480,8 +494,9 @@ void Cover::removeDominated() {
         for (std::uint32_t h = holderStart[rare[x]]; h < holderStart[rare[x] + 1]; ++h) {
             const std::uint32_t y = holders[h];
             if (y == x) continue;
-            const std::span<const Stored> theirs = storedRows<Stored>(*term[y]);
-            if (theirs.size() < mine.size() || (theirs.size() == mine.size() && !preferred(y, x))) continue;
+            const std::size_t theirCount = place[y].count;
+            if (theirCount < mine.size() || (theirCount == mine.size() && !preferred(y, x))) continue;
+            const std::span<const Stored> theirs = storedRows<Stored>(place[y]);
             if (theirs.front() > mine.front() || theirs.back() < mine.back()) continue;
             if (std::includes(theirs.begin(), theirs.end(), mine.begin(), mine.end())) {
                 deleted[x] = 1;
@@ -489,9 +504,16 @@ void Cover::removeDominated() {
             }
         }
     }
+    // The places of the terms kept close up as the pool does.
+    std::size_t left = 0;
     for (std::uint32_t k = 0; k < n; ++k) {
-        if (deleted[k]) pool.DeleteTerm(term[k]);
+        if (deleted[k]) {
+            pool.DeleteTerm(term[k]);
+        } else {
+            places[left++] = places[k];
+        }
     }
+    places.resize(left);
 }
 
 PLA Cover::Run() {
@@ -522,16 +544,16 @@ bool Cover::wholeColumns(std::vector<std::uint32_t>& start, std::vector<std::int
     std::uint32_t lastChunk = 0;
     std::uint32_t lastAt = 0;
     for (std::size_t c = 0; c < n; ++c) {
-        const Term& term = pool.At(c);
-        if (start[c] + std::size_t{term.coverCount} > std::numeric_limits<std::uint32_t>::max()) {
+        const RowPlace& place = places[c];
+        if (start[c] + std::size_t{place.count} > std::numeric_limits<std::uint32_t>::max()) {
             throw RuntimeException("CovMatrix: Not enough memory");
         }
-        start[c + 1] = start[c] + term.coverCount;
-        costs[c] = static_cast<std::int32_t>(pool.nInputs) - term.countDc() + 1;
-        if (term.coverCount == 0) continue;
-        inOrder = inOrder && (term.coverChunk > lastChunk || (term.coverChunk == lastChunk && term.coverAt >= lastAt));
-        lastChunk = term.coverChunk;
-        lastAt = term.coverAt;
+        start[c + 1] = start[c] + place.count;
+        costs[c] = static_cast<std::int32_t>(pool.nInputs) - pool.At(c).countDc() + 1;
+        if (place.count == 0) continue;
+        inOrder = inOrder && (place.chunk() > lastChunk || (place.chunk() == lastChunk && place.at() >= lastAt));
+        lastChunk = place.chunk();
+        lastAt = place.at();
     }
     return inOrder;
 }
@@ -558,21 +580,21 @@ void Cover::packChunks() {
     // the matrix's lists start lower. No term moves past its place.
     std::vector<std::vector<Stored>>& chunks = chunksOf<Stored>();
     if (chunks.empty()) return;
+    // A place holds its start in kAtBits bits: a chunk grown for a large
+    // term takes the others only below that.
     std::uint32_t to = 0;
     std::size_t at = 0;
-    for (std::size_t c = 0; c < pool.size(); ++c) {
-        Term& term = pool.At(c);
-        if (term.coverCount == 0) continue;
-        while (at + term.coverCount > chunks[to].size()) {
+    for (RowPlace& place : places) {
+        if (place.count == 0) continue;
+        while (at + place.count > chunks[to].size() || at >= (std::size_t{1} << RowPlace::kAtBits)) {
             ++to;
             at = 0;
         }
-        const Stored* from = chunks[term.coverChunk].data() + term.coverAt;
+        const Stored* from = chunks[place.chunk()].data() + place.at();
         Stored* into = chunks[to].data() + at;
-        if (into != from) std::copy(from, from + term.coverCount, into);
-        term.coverChunk = to;
-        term.coverAt = static_cast<std::uint32_t>(at);
-        at += term.coverCount;
+        if (into != from) std::copy(from, from + place.count, into);
+        place.slot = to << RowPlace::kAtBits | static_cast<std::uint32_t>(at);
+        at += place.count;
     }
     for (std::size_t k = std::size_t{to} + 1; k < chunks.size(); ++k) std::vector<Stored>().swap(chunks[k]);
 }
@@ -591,15 +613,14 @@ PLA Cover::solveWhole() {
     ids.reserve(start[n]);
     std::uint32_t released = 0;
     for (std::size_t c = 0; c < n; ++c) {
-        const Term& term = pool.At(c);
-        if (term.coverCount == 0) continue;
-        for (; inOrder && released < term.coverChunk; ++released) std::vector<Stored>().swap(chunksOf<Stored>()[released]);
-        const std::span<const Stored> rows = storedRows<Stored>(term);
+        if (places[c].count == 0) continue;
+        for (; inOrder && released < places[c].chunk(); ++released) std::vector<Stored>().swap(chunksOf<Stored>()[released]);
+        const std::span<const Stored> rows = storedRows<Stored>(places[c]);
         ids.insert(ids.end(), rows.begin(), rows.end());
     }
     chunksOf<Stored>() = std::vector<std::vector<Stored>>();
     // The pool's places in the chunks are gone.
-    for (Term& term : pool.Terms()) term.coverKnown = false;
+    std::vector<RowPlace>().swap(places);
     // The default heuristic builds the row lists of what its essentials
     // leave, often half the entries, where the full lists would stand
     // beside the column lists.
@@ -618,11 +639,11 @@ PLA Cover::solveWhole() {
     // stand on top of the pool.
     const std::vector<PLA::iterator> chosen = chosenTerms(solution);
     PLA result = PLA::HeaderOf(pool);
+    places.resize(solution.size());
     for (std::size_t k = 0; k < solution.size(); ++k) {
         const auto rows = matrix.rowsOf(static_cast<std::uint32_t>(solution[k]));
-        Term& term = *result.TakeTerm(pool, chosen[k]);
-        term.coverKnown = true;
-        storeRows<Stored>(term, rows.data(), rows.size());
+        result.TakeTerm(pool, chosen[k]);
+        storeRows<Stored>(places[k], rows.data(), rows.size());
     }
     return result;
 }
@@ -649,9 +670,14 @@ void Cover::sparseOutput(PLA& result) {
     // outputs before it end.
     std::vector<std::span<const Stored>> left;
     left.reserve(result.size());
-    for (const Term& term : result.Terms()) {
-        if (!term.coverKnown && result.nOutputs != 0) throw RuntimeException("Cover::Sparse_output:: Bad size of cover vector");
-        left.push_back(storedRows<Stored>(term));
+    if (places.size() < result.size()) places.resize(result.size());
+    const std::size_t terms = result.size();
+    for (std::size_t k = 0; k < terms; ++k) {
+        const RowPlace& place = places[k];
+        if (place.count == RowPlace::kUnknown && result.nOutputs != 0) {
+            throw RuntimeException("Cover::Sparse_output:: Bad size of cover vector");
+        }
+        left.push_back(place.count == RowPlace::kUnknown ? std::span<const Stored>{} : storedRows<Stored>(place));
     }
     const auto below = [](std::uint32_t r, std::uint32_t bound) { return r < bound; };
     std::vector<std::span<const Stored>> lists;

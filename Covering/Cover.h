@@ -41,11 +41,15 @@ public:
     void PackRows();
 
     std::vector<std::int32_t> SolveMatrix(const CovMatrix& matrix);
+    // The rows of the whole problem each term contains. The covering keeps
+    // them by the term's place: the k-th of the pool, or after Run the k-th
+    // of the result; between the calls the pool changes through the
+    // covering alone.
     void ComputeCoverVectors();
-    void ComputeCoverVector(Term& term);
-    // The rows of the whole problem that term contains, increasing, once
-    // ComputeCoverVector has run for it (a copy).
-    std::vector<std::uint32_t> coverRows(const Term& term) const;
+    void ComputeCoverVector(std::size_t k);
+    // The rows of the whole problem that the k-th term contains, increasing,
+    // once ComputeCoverVector has run for it (a copy).
+    std::vector<std::uint32_t> coverRows(std::size_t k) const;
     void ExpandTerm(Term& term);
 
 private:
@@ -55,19 +59,32 @@ private:
     // row); returns how many.
     template <typename Id>
     std::size_t containedRows(const Term& term, Id* out);
-    // Computes term's rows into found and stores them.
+    // Where a term's rows are stored: count ids from at of chunk chunk.
+    // Two words: a chunk takes a term at fewer than kChunkIds ids from its
+    // start, and there are fewer than 2^20 chunks.
+    struct RowPlace {
+        static constexpr std::uint32_t kUnknown = ~std::uint32_t{0};
+        static constexpr unsigned kAtBits = 12;
+        std::uint32_t slot = 0;          // chunk << kAtBits | at
+        std::uint32_t count = kUnknown;  // kUnknown: not computed
+        std::uint32_t chunk() const noexcept { return slot >> kAtBits; }
+        std::uint32_t at() const noexcept { return slot & ((1u << kAtBits) - 1); }
+    };
+    // Computes the rows of term into place, unless known.
+    void computeCoverVector(RowPlace& place, const Term& term);
+    // Computes term's rows into found and stores them at place.
     template <typename Id>
-    void computeRows(Term& term, std::vector<Id>& found);
+    void computeRows(const Term& term, RowPlace& place, std::vector<Id>& found);
     // Frees the packed rows and the scratch of the containment tests.
     void releaseRows();
-    // Stores count rows as term's, in the last chunk of width Stored or a new one.
+    // Stores count rows at place, in the last chunk of width Stored or a new one.
     template <typename Stored, typename Id>
-    void storeRows(Term& term, const Id* rows, std::size_t count);
-    // The chunks of row ids of width Id, and the rows of term in them.
+    void storeRows(RowPlace& place, const Id* rows, std::size_t count);
+    // The chunks of row ids of width Id, and the rows stored at place in them.
     template <typename Id>
     std::vector<std::vector<Id>>& chunksOf() noexcept;
     template <typename Id>
-    std::span<const Id> storedRows(const Term& term) noexcept;
+    std::span<const Id> storedRows(const RowPlace& place) noexcept;
     // The steps that read the stored rows, for the width they are stored in
     // (and the dominance for the width of the pool's term numbers).
     template <typename Stored, typename TermId>
@@ -127,6 +144,7 @@ private:
     bool narrowRows = false;
     std::vector<std::vector<std::uint16_t>> narrowChunks;
     std::vector<std::vector<std::uint32_t>> coverChunks;
+    std::vector<RowPlace> places;  // per term by its place, see ComputeCoverVectors
 };
 
 }  // namespace kaon

@@ -19,7 +19,18 @@
 
 namespace kaon {
 
-class CubeStd {
+// Working fields of a cube, see the owners that use them: one word, copied
+// as one (as bit-fields of the cube itself they would be copied field by
+// field). termIndex holds fewer than 2^30 terms.
+struct CubeWorkingFields {
+    std::int32_t termIndex : 31 = -1;  // position in the container's index
+    bool mark : 1 = false;             // FC-Min: term to delete
+
+    // Sets termIndex to k.
+    void setTermIndex(std::size_t k) noexcept { termIndex = static_cast<std::int32_t>(k & 0x3FFFFFFFu); }
+};
+
+class CubeStd : public CubeWorkingFields {
 public:
     CubeStd() = default;
     // n literals, all '-'. n = 0 raises "bitvector:: Zero vector size".
@@ -76,16 +87,11 @@ public:
     std::uint32_t literalCount() const noexcept { return size() - static_cast<std::uint32_t>(countDc()); }
 
 private:
-    // Declared widest first: the small fields end the cube, and a Term's
-    // first field fits in the padding after them.
+    // The planes and the small fields in words of their own: a term is a
+    // node of the pool's list, and the pool is most of the heap.
     bitvector valueBits;
     bitvector dcBits;
     mutable std::int32_t dcCount = -1;
-
-public:
-    // Working fields, see the owners that use them.
-    std::int32_t termIndex = -1;                 // position in the container's index
-    bool mark = false;                           // FC-Min: term to delete
 };
 
 class Term : public CubeStd {
@@ -133,15 +139,6 @@ public:
         return mixPlane(mixPlane(mixPlane(mixPlane(0x9E3779B97F4A7C15u, values()), dcs()), omValueBits), omDCBits);
     }
 
-    // Working fields of the covering, on pool and result terms only (the
-    // per-output sets hold many cubes and never need them): the rows of the
-    // whole problem the term contains are coverCount entries from coverAt of
-    // chunk coverChunk of the covering's (Cover::coverRows).
-    bool coverKnown = false;  // the rows are computed (first: see CubeStd's fields)
-    std::uint32_t coverCount = 0;
-    std::uint32_t coverChunk = 0;
-    std::uint32_t coverAt = 0;
-
 private:
     // Mixes the words of a plane into h, the unused high bits of the last one cleared.
     static std::uint64_t mixPlane(std::uint64_t h, const bitvector& plane) noexcept {
@@ -172,5 +169,9 @@ private:
     bitvector omValueBits;
     bitvector omDCBits;
 };
+
+// The covering keeps its working data per term on its side: the pool's
+// list nodes stay small.
+static_assert(sizeof(Term) == 4 * sizeof(bitvector) + 8);
 
 }  // namespace kaon

@@ -73,7 +73,7 @@ PLA::iterator PLA::AppendTerm(const Term& t) {
     const auto pos = terms.insert(terms.end(), t);
     if (indexValid) {
         index.push_back(pos);
-        pos->termIndex = static_cast<std::int32_t>(index.size() - 1);
+        pos->setTermIndex(index.size() - 1);
     }
     return pos;
 }
@@ -90,7 +90,7 @@ PLA::iterator PLA::TakeTerm(PLA& other, iterator pos) {
     other.indexValid = false;
     if (indexValid) {
         index.push_back(pos);
-        pos->termIndex = static_cast<std::int32_t>(index.size() - 1);
+        pos->setTermIndex(index.size() - 1);
     }
     return pos;
 }
@@ -115,7 +115,7 @@ void PLA::Splice(PLA& other) {
         if (indexValid && any) {
             // The moved terms keep their nodes: walk from the first moved one.
             for (auto it = first; it != terms.end(); ++it) {
-                it->termIndex = static_cast<std::int32_t>(index.size());
+                it->setTermIndex(index.size());
                 index.push_back(it);
             }
         }
@@ -132,7 +132,7 @@ void PLA::BuildIndex() {
     index.clear();
     index.reserve(terms.size());
     for (auto it = terms.begin(); it != terms.end(); ++it) {
-        it->termIndex = static_cast<std::int32_t>(index.size());
+        it->setTermIndex(index.size());
         index.push_back(it);
     }
     indexValid = true;

@@ -87,7 +87,7 @@ void dump(const std::filesystem::path& dir, const std::string& file) {
     main.columnRows.resize(pool.size());
     for (const kaon::Term& term : pool.Terms()) {
         const auto c = static_cast<std::size_t>(term.termIndex);
-        main.columnRows[c] = cover.coverRows(term);
+        main.columnRows[c] = cover.coverRows(c);
         main.costs[c] = static_cast<std::int32_t>(pool.nInputs) - term.countDc() + 1;
     }
     const std::filesystem::path path(file);
@@ -111,7 +111,7 @@ void dump(const std::filesystem::path& dir, const std::string& file) {
             const kaon::Term& term = pool.At(static_cast<std::size_t>(c));
             if (!term.isOM_1(i)) continue;
             std::vector<std::uint32_t> rows;
-            for (const std::uint32_t r : cover.coverRows(term))
+            for (const std::uint32_t r : cover.coverRows(static_cast<std::size_t>(c)))
                 if (r >= outputStart[i] && r < outputStart[i + 1]) rows.push_back(r - outputStart[i]);
             part.columnRows.push_back(std::move(rows));
             part.costs.push_back(1);

@@ -38,7 +38,8 @@ PLA function(int inputs, int outputs, const Lines& terms) {
 
 using Rows = std::vector<std::uint32_t>;
 
-Rows rowsVector(const Cover& cover, const Term& term) { return cover.coverRows(term); }
+// The rows of the k-th term, as the covering keeps them by place.
+Rows rowsVector(const Cover& cover, std::size_t k) { return cover.coverRows(k); }
 
 // Runs the test body in a fresh directory: Cover::Run appends to trials.csv there.
 class CoverTest : public ::testing::Test {
@@ -142,15 +143,13 @@ TEST_F(CoverTest, CoverVectorsListTheRowsOutputByOutput) {
     PLA pool = makePLA(".i 2\n.o 2\n.type fr\n1- 11\n-- 01\n.e\n");
     Cover cover(source, pool, 0);
     cover.ComputeCoverVectors();
-    const Term& a = pool.Terms().front();
-    const Term& b = pool.Terms().back();
     // y0's row, then y1's two.
-    EXPECT_EQ(rowsVector(cover, a), (Rows{0}));
-    EXPECT_EQ(rowsVector(cover, b), (Rows{1, 2}));
+    EXPECT_EQ(rowsVector(cover, 0), (Rows{0}));
+    EXPECT_EQ(rowsVector(cover, 1), (Rows{1, 2}));
 
     // Computing again changes nothing.
-    cover.ComputeCoverVector(pool.Terms().front());
-    EXPECT_EQ(rowsVector(cover, a), (Rows{0}));
+    cover.ComputeCoverVector(0);
+    EXPECT_EQ(rowsVector(cover, 0), (Rows{0}));
 }
 
 // Cube a contains cube b, both as rows of '0', '1' and '-'.
@@ -200,12 +199,14 @@ TEST_F(CoverTest, CoverVectorsOverManyChunksMatchContainment) {
         }
         return found;
     };
-    for (const Term& term : pool.Terms()) EXPECT_EQ(rowsVector(cover, term), expected(term)) << term.im();
-    EXPECT_EQ(cover.coverRows(pool.Terms().front()).size(), onSets[0].size() + onSets[1].size());
+    std::size_t k = 0;
+    for (const Term& term : pool.Terms()) EXPECT_EQ(rowsVector(cover, k++), expected(term)) << term.im();
+    EXPECT_EQ(cover.coverRows(0).size(), onSets[0].size() + onSets[1].size());
 
     PLA result = cover.Run();
     ASSERT_GT(result.size(), 0u);
-    for (const Term& term : result.Terms()) EXPECT_EQ(rowsVector(cover, term), expected(term)) << term.im();
+    k = 0;
+    for (const Term& term : result.Terms()) EXPECT_EQ(rowsVector(cover, k++), expected(term)) << term.im();
 }
 
 // Packing the rows first frees the source's on-set lists before the pool is
@@ -245,8 +246,8 @@ TEST_F(CoverTest, RowsPackedBeforeThePoolIsSettledChangeNothing) {
             last.ComputeCoverVectors();
 
             ASSERT_EQ(rowsOf(earlyPool), rowsOf(keptPool)) << c.type << " seed " << seed;
-            for (auto a = earlyPool.Terms().begin(), b = keptPool.Terms().begin(); a != earlyPool.Terms().end(); ++a, ++b)
-                EXPECT_EQ(rowsVector(first, *a), rowsVector(last, *b)) << c.type << " seed " << seed;
+            for (std::size_t k = 0; k < earlyPool.size(); ++k)
+                EXPECT_EQ(rowsVector(first, k), rowsVector(last, k)) << c.type << " seed " << seed;
             for (std::uint32_t i = 0; i < c.outputs; ++i) {
                 EXPECT_EQ(test::rowsOf(early.getOnSet(i)), onSets[i]) << c.type << " seed " << seed;
                 longOffSet = longOffSet || early.packedOffSet(i).cubes > 256;
@@ -338,8 +339,8 @@ TEST_F(CoverTest, JointCoverageDoesNotCount) {
     PLA pool = makePLA(".i 2\n.o 1\n.type fr\n11 1\n10 1\n.e\n");
     Cover cover(source, pool, 0);
     cover.ComputeCoverVectors();
-    EXPECT_TRUE(cover.coverRows(pool.Terms().front()).empty());
-    EXPECT_TRUE(cover.coverRows(pool.Terms().back()).empty());
+    EXPECT_TRUE(cover.coverRows(0).empty());
+    EXPECT_TRUE(cover.coverRows(1).empty());
     EXPECT_EQ(errorOf([&] { cover.Run(); }),
               "Runtime Exception: Cover::Essentials:: A row that cannot be coverered found");
 }
@@ -389,11 +390,11 @@ TEST_F(CoverTest, RowIdsAtAndPastSixteenBits) {
         cover.RemoveDominatedTerms();
         ASSERT_EQ(rowsOf(pool), (Lines{"0---------------- 1", "-0000000000000000 1"}));
         const Rows last = wide ? Rows{0, 65536} : Rows{65535};
-        EXPECT_EQ(rowsVector(cover, pool.Terms().back()), last);
-        EXPECT_EQ(rowsVector(cover, pool.Terms().front()).size(), wide ? 65536u : 65535u);
+        EXPECT_EQ(rowsVector(cover, 1), last);
+        EXPECT_EQ(rowsVector(cover, 0).size(), wide ? 65536u : 65535u);
         PLA result = cover.Run();
         ASSERT_EQ(rowsOf(result), (Lines{"0---------------- 1", "-0000000000000000 1"}));
-        EXPECT_EQ(rowsVector(cover, result.Terms().back()), last);
+        EXPECT_EQ(rowsVector(cover, 1), last);
         cover.Sparse_output(result);
         EXPECT_EQ(rowsOf(result), (Lines{"0---------------- 1", "-0000000000000000 1"}));
     }
@@ -458,8 +459,9 @@ TEST_F(CoverTest, ATermNeededForNoOutputStaysDisconnected) {
     PLA pool = makePLA(".i 2\n.o 2\n.type fr\n11 11\n1- 11\n.e\n");
     Cover cover(source, pool, 0);
     PLA result = PLA::HeaderOf(pool);
-    for (Term& t : pool.Terms()) {
-        cover.ComputeCoverVector(t);
+    std::size_t k = 0;
+    for (const Term& t : pool.Terms()) {
+        cover.ComputeCoverVector(k++);
         result.AppendTerm(t);
     }
     cover.Sparse_output(result);

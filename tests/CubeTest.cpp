@@ -143,6 +143,19 @@ TEST(Cube, InputPartTakesOnlyTheRow) {
     EXPECT_EQ(c.getDcCount(), -1);
 }
 
+TEST(Cube, TermIndexAndMarkShareAWordApart) {
+    Term t(3, 1);
+    EXPECT_EQ(t.termIndex, -1);
+    t.mark = true;
+    t.setTermIndex((1u << 30) - 1);
+    EXPECT_TRUE(t.mark);
+    EXPECT_EQ(t.termIndex, (1 << 30) - 1);
+    t.mark = false;
+    EXPECT_EQ(t.termIndex, (1 << 30) - 1);
+    t.termIndex = -1;
+    EXPECT_FALSE(t.mark);
+}
+
 TEST(Term, OutputRow) {
     Term t(2, 3);
     EXPECT_EQ(t.getCube(), "--");

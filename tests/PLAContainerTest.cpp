@@ -78,15 +78,13 @@ TEST(PLAContainer, TakeTermMovesTheNodeAsAnAppendedCopy) {
     pool.AppendTerm(term("--1", "1"));
     pool.BuildIndex();
     Term& second = pool.At(1);
-    second.coverAt = 4;
-    second.coverCount = 7;
+    second.mark = true;
 
     PLA result = PLA::HeaderOf(pool);
     const auto it = result.TakeTerm(pool, std::next(pool.Terms().begin()));
     EXPECT_EQ(&*it, &second);
     EXPECT_EQ(rows(result), (std::vector<std::string>{"0-0 ~"}));
-    EXPECT_EQ(it->coverAt, 4u);
-    EXPECT_EQ(it->coverCount, 7u);
+    EXPECT_TRUE(it->mark);
     EXPECT_EQ(it->termIndex, 1);  // as a copy appended to a PLA without an index keeps it
     EXPECT_EQ(rows(pool), (std::vector<std::string>{"1-0 1", "--1 1"}));
     EXPECT_FALSE(pool.IndexValid());

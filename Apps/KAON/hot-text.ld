@@ -1,5 +1,5 @@
 /* Written by scripts/hot-text.py from default runs on 154 files.
-   The code they enter (437 functions, 403499 bytes) goes ahead of the rest
+   The code they enter (437 functions, 405816 bytes) goes ahead of the rest
    of the text; all strings and constants, and the other read-only data
    they read (4538 bytes), after the rest of the read-only data, in one
    64 KB window with the start of the unwind tables, which every run
@@ -278,7 +278,7 @@ SECTIONS
     *(.text._ZN4kaon5Cover10solveWholeIttEENS_3PLAEv)
     *(.text._ZN4kaon5Cover11SolveMatrixERKNS_14BasicCovMatrixIjEE)
     *(.text._ZN4kaon5Cover11chosenTermsERKSt6vectorIiSaIiEE)
-    *(.text._ZN4kaon5Cover11computeRowsItEEvRNS_4TermERSt6vectorIT_SaIS5_EE)
+    *(.text._ZN4kaon5Cover11computeRowsItEEvRKNS_4TermERNS0_8RowPlaceERSt6vectorIT_SaIS8_EE)
     *(.text._ZN4kaon5Cover11releaseRowsEv)
     *(.text._ZN4kaon5Cover12sparseOutputItEEvRNS_3PLAE)
     *(.text._ZN4kaon5Cover12wholeColumnsERSt6vectorIjSaIjEERS1_IiSaIiEE)
@@ -293,7 +293,7 @@ SECTIONS
     *(.text._ZN4kaon5Cover3RunEv)
     *(.text._ZN4kaon5Cover8PackRowsEv)
     *(.text._ZN4kaon5Cover8packTermERKNS_4TermE)
-    *(.text._ZN4kaon5Cover9storeRowsIttEEvRNS_4TermEPKT0_m)
+    *(.text._ZN4kaon5Cover9storeRowsIttEEvRNS0_8RowPlaceEPKT0_m)
     *(.text._ZN4kaon7CubeStd6setLitEjc)
     *(.text._ZN4kaon7CubeStd8setLit_0Ej)
     *(.text._ZN4kaon7CubeStd8setLit_1Ej)
