@@ -400,6 +400,39 @@ TEST_F(CoverTest, RowIdsAtAndPastSixteenBits) {
     }
 }
 
+// A dominated term whose rows filled a chunk of their own leaves that chunk
+// to the terms after it when the rows are packed for the matrix: more of
+// them than a term's place can start at, which then take the next chunk.
+TEST_F(CoverTest, RowsPackedIntoALargeDeletedTermsChunkKeepTheirPlaces) {
+    constexpr std::uint32_t n = 14;
+    constexpr std::uint32_t small = 5000;  // output 1's rows, each a term's only one
+    const auto minterm = [](std::uint32_t v) {
+        std::string im(n, '0');
+        for (std::uint32_t p = 0; p < n; ++p) im[p] = (v >> p) & 1u ? '1' : '0';
+        return im;
+    };
+    std::string text = ".i 14\n.o 2\n.type f\n";
+    for (std::uint32_t v = 0; v < (1u << n); ++v) text += minterm(v) + (v < small ? " 11\n" : " 10\n");
+    PLA source = makePLA(text + ".e\n");
+    std::vector<std::string> rows = {"0" + std::string(n - 1, '-') + " 10"};
+    for (std::uint32_t v = 0; v < small; ++v) rows.push_back(minterm(v) + " 01");
+    rows.push_back(std::string(n, '-') + " 10");
+    PLA pool = test::poolOf(source, rows);
+    Cover cover(source, pool, 0);
+    cover.RemoveDominatedTerms();
+    ASSERT_EQ(pool.size(), small + 1);
+    const PLA result = cover.Run();
+    Lines expected(rows.begin() + 1, rows.end());
+    Lines found = rowsOf(result);
+    std::sort(expected.begin(), expected.end());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, expected);
+    std::size_t k = 0;
+    for (const Term& term : result.Terms()) {
+        ASSERT_EQ(rowsVector(cover, k++).size(), term.isOM_1(0) ? std::size_t{1} << n : 1u) << term.im();
+    }
+}
+
 TEST_F(CoverTest, UnknownMethodFailsWhenCoveringStarts) {
     PLA source = function(3, 1, kThreeRows);
     PLA pool = makePLA(".i 3\n.o 1\n.type fr\n11- 1\n-11 1\n.e\n");
