@@ -12,6 +12,16 @@
 
 namespace kaon {
 
+namespace {
+
+// A term's index number is a working field of fewer than 2^30 values.
+void numberTerm(Term& term, std::size_t k) {
+    if (k >= (std::size_t{1} << 30)) throw RuntimeException("PLA: Not enough memory");
+    term.setTermIndex(k);
+}
+
+}  // namespace
+
 std::string PLAType::toString() const {
     std::string s;
     if (f) s += 'f';
@@ -73,7 +83,7 @@ PLA::iterator PLA::AppendTerm(const Term& t) {
     const auto pos = terms.insert(terms.end(), t);
     if (indexValid) {
         index.push_back(pos);
-        pos->setTermIndex(index.size() - 1);
+        numberTerm(*pos, index.size() - 1);
     }
     return pos;
 }
@@ -90,7 +100,7 @@ PLA::iterator PLA::TakeTerm(PLA& other, iterator pos) {
     other.indexValid = false;
     if (indexValid) {
         index.push_back(pos);
-        pos->setTermIndex(index.size() - 1);
+        numberTerm(*pos, index.size() - 1);
     }
     return pos;
 }
@@ -115,7 +125,7 @@ void PLA::Splice(PLA& other) {
         if (indexValid && any) {
             // The moved terms keep their nodes: walk from the first moved one.
             for (auto it = first; it != terms.end(); ++it) {
-                it->setTermIndex(index.size());
+                numberTerm(*it, index.size());
                 index.push_back(it);
             }
         }
@@ -132,7 +142,7 @@ void PLA::BuildIndex() {
     index.clear();
     index.reserve(terms.size());
     for (auto it = terms.begin(); it != terms.end(); ++it) {
-        it->setTermIndex(index.size());
+        numberTerm(*it, index.size());
         index.push_back(it);
     }
     indexValid = true;
