@@ -86,16 +86,6 @@ def input_sections(map_file, outputs):
     return sections
 
 
-def output_range(map_file, name):
-    """[start, end) of an output section, from its line in the map."""
-    for line in open(map_file):
-        fields = line.split()
-        if len(fields) >= 3 and fields[0] == name and fields[1].startswith('0x'):
-            start = int(fields[1], 16)
-            return start, start + int(fields[2], 16)
-    return 0, 0
-
-
 def pattern(name, origin):
     """The linker script pattern that picks this input section and, as far as
     it can, no other. With one section per function or object, as in kaon's

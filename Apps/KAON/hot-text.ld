@@ -1,5 +1,5 @@
 /* Written by scripts/hot-text.py from default runs on 154 files.
-   The code they enter (437 functions, 405816 bytes) goes ahead of the rest
+   The code they enter (437 functions, 405751 bytes) goes ahead of the rest
    of the text; all strings and constants, and the other read-only data
    they read (4538 bytes), after the rest of the read-only data, in one
    64 KB window with the start of the unwind tables, which every run
